@@ -1,0 +1,129 @@
+#include "processor/PersistentState.h"
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace HostStateBlob
+{
+void write (const juce::String& chatHistory, juce::MemoryBlock& destination)
+{
+    juce::ValueTree state ("QuorvaneState");
+    state.setProperty ("apiKey", juce::String(), nullptr);
+    state.setProperty ("chatHistory", chatHistory, nullptr);
+
+    if (auto xml = state.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+std::optional<HostState> read (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return std::nullopt;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return std::nullopt;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return std::nullopt;
+
+    return HostState { tree.getProperty ("apiKey").toString(),
+                       tree.getProperty ("chatHistory").toString() };
+}
+} // namespace HostStateBlob
+
+namespace SettingsFile
+{
+juce::File defaultFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvane");
+}
+
+juce::File fileIn (const juce::File& folder)
+{
+    return folder.getChildFile ("settings.xml");
+}
+
+StoredSettings load (const juce::File& settingsFile)
+{
+    StoredSettings settings;
+
+    if (! settingsFile.existsAsFile())
+        return settings;
+
+    auto xml = juce::XmlDocument::parse (settingsFile);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QuorvaneSettings"))
+        return settings;
+
+    settings.apiKey = xml->getStringAttribute ("apiKey");
+    settings.provider = providerFromText (xml->getStringAttribute ("provider", "OpenAI"));
+    return settings;
+}
+
+juce::String toText (const StoredSettings& settings)
+{
+    juce::XmlElement root ("QuorvaneSettings");
+    root.setAttribute ("apiKey", settings.apiKey);
+    root.setAttribute ("provider", providerToText (settings.provider));
+    return root.toString();
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+static bool writeOwnerOnly (const juce::File& target, const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+    const auto temp = target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp"
+                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                             + target.getFileExtension());
+
+    const int fd = ::open (temp.getFullPathName().toRawUTF8(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+    size_t written = 0;
+    while (written < bytes.size())
+    {
+        const auto n = ::write (fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) { ok = false; break; }
+        written += (size_t) n;
+    }
+
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+
+    if (ok)
+        ok = ::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+        temp.deleteFile();
+
+    return ok;
+}
+#endif
+
+bool save (const juce::File& folder, const StoredSettings& settings)
+{
+    if (! folder.isDirectory())
+    {
+        if (! folder.createDirectory())
+            return false;
+
+       #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+        ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
+       #endif
+    }
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return writeOwnerOnly (fileIn (folder), toText (settings));
+   #else
+    return fileIn (folder).replaceWithText (toText (settings));
+   #endif
+}
+} // namespace SettingsFile

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "processor/AIProvider.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What the host keeps inside the user's project for one instance.
+struct HostState
+{
+    juce::String apiKey;
+    juce::String chatHistory;
+};
+
+// The host's state blob: JUCE's XML-in-binary wrapper around one "QuorvaneState"
+// element with the attributes "apiKey" and "chatHistory", in that order.
+namespace HostStateBlob
+{
+    // The key is a secret and projects travel: the "apiKey" attribute is always
+    // written empty, whatever the caller holds.
+    void write (const juce::String& chatHistory, juce::MemoryBlock& destination);
+
+    // Empty when the bytes are not a state blob at all (garbage, truncated, not XML).
+    std::optional<HostState> read (const void* data, int sizeInBytes);
+}
+
+// The per-user settings file "settings.xml" in the folder "Quorvane" of the user's
+// application-data folder: root "QuorvaneSettings" with "apiKey" and "provider".
+struct StoredSettings
+{
+    juce::String apiKey;
+    AIProvider provider = AIProvider::OpenAI;
+};
+
+namespace SettingsFile
+{
+    juce::File defaultFolder();
+    juce::File fileIn (const juce::File& folder);
+
+    // Defaults when the file is missing, a folder, unreadable, not XML or has another
+    // root tag (compared ignoring case).
+    StoredSettings load (const juce::File& settingsFile);
+
+    // The exact text written: JUCE's default XML text format.
+    juce::String toText (const StoredSettings& settings);
+
+    // Creates the folder (owner-only) when needed and replaces the file atomically
+    // through a temporary file beside it; the file is readable by the owner only.
+    bool save (const juce::File& folder, const StoredSettings& settings);
+}

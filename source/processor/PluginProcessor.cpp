@@ -1,0 +1,116 @@
+#include "processor/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "processor/BusLayout.h"
+#include "processor/Trace.h"
+
+QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      settingsFolder (folder == juce::File() ? SettingsFile::defaultFolder() : folder)
+{
+    Trace::append ("=== QuorvaneProcessor constructor started ===\n");
+    Trace::append ("Time: " + juce::Time::getCurrentTime().toString (true, true) + "\n");
+    Trace::append ("Filling fftData...\n");
+    Trace::append ("Filling magnitudes...\n");
+    Trace::append ("Loading API key...\n");
+
+    const auto settings = SettingsFile::load (SettingsFile::fileIn (settingsFolder));
+    apiKey = settings.apiKey;
+    provider = settings.provider;
+
+    Trace::append ("=== Constructor finished successfully ===\n\n");
+}
+
+QuorvaneProcessor::~QuorvaneProcessor() = default;
+
+const juce::String QuorvaneProcessor::getName() const { return "Quorvane"; }
+bool QuorvaneProcessor::acceptsMidi() const { return true; }
+bool QuorvaneProcessor::producesMidi() const { return false; }
+bool QuorvaneProcessor::isMidiEffect() const { return false; }
+double QuorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
+int QuorvaneProcessor::getNumPrograms() { return 1; }
+int QuorvaneProcessor::getCurrentProgram() { return 0; }
+void QuorvaneProcessor::setCurrentProgram (int) {}
+const juce::String QuorvaneProcessor::getProgramName (int) { return {}; }
+void QuorvaneProcessor::changeProgramName (int, const juce::String&) {}
+void QuorvaneProcessor::releaseResources() {}
+
+void QuorvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    Trace::append ("=== prepareToPlay called ===\n");
+    Trace::append ("sampleRate: " + juce::String (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
+    currentSampleRate = sampleRate;
+    Trace::append ("prepareToPlay finished\n\n");
+}
+
+void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numIn = getTotalNumInputChannels();
+    const auto numOut = getTotalNumOutputChannels();
+
+    for (auto channel = numIn; channel < numOut; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+bool QuorvaneProcessor::hasEditor() const
+{
+    Trace::append ("=== hasEditor called, returning true ===\n");
+    return true;
+}
+
+juce::AudioProcessorEditor* QuorvaneProcessor::createEditor()
+{
+    Trace::append ("=== createEditor called ===\n");
+    auto* editor = new QuorvaneEditor (*this);
+    Trace::append ("Editor created: " + juce::String ((juce::int64) (juce::pointer_sized_int) editor) + "\n\n");
+    return editor;
+}
+
+void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    HostStateBlob::write (chatHistory, destData);
+}
+
+void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A key inside an old project is neither applied nor allowed to wipe the
+    // user's stored one: the key comes from the settings file only.
+    if (auto restored = HostStateBlob::read (data, sizeInBytes))
+        chatHistory = restored->chatHistory;
+}
+
+void QuorvaneProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    if (properties.name.has_value())
+        trackName = *properties.name;
+   #else
+    // Before JUCE 8 an unknown name arrives as an empty string.
+    if (properties.name.isNotEmpty())
+        trackName = properties.name;
+   #endif
+}
+
+bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return isSupportedBusLayout (layouts);
+}
+
+juce::String QuorvaneProcessor::getFeatureJSON() const
+{
+    return {};
+}
+
+void QuorvaneProcessor::saveApiKeyToFile()
+{
+    SettingsFile::save (settingsFolder, { apiKey, provider });
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvaneProcessor();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "analysis/AnalysisSnapshot.h"
+#include "processor/AIProvider.h"
+#include "processor/PersistentState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+class QuorvaneProcessor : public juce::AudioProcessor
+{
+public:
+    using AIProvider = ::AIProvider;
+    using AnalysisSnapshot = ::AnalysisSnapshot;
+
+    // settingsFolder: where "settings.xml" lives; empty means the user's
+    // application-data folder. Tests point it elsewhere.
+    explicit QuorvaneProcessor (const juce::File& settingsFolder = {});
+    ~QuorvaneProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The latest analysis as the feature text that AI requests carry.
+    juce::String getFeatureJSON() const;
+
+    // Writes the current key and provider to the settings file.
+    void saveApiKeyToFile();
+
+    juce::File getSettingsFolder() const { return settingsFolder; }
+
+    // Message-thread fields shared with the editor.
+    juce::String chatHistory;
+    juce::String trackName;
+
+    double currentSampleRate = 44100.0;
+
+    juce::String apiKey;
+    AIProvider provider = AIProvider::OpenAI;
+
+private:
+    juce::File settingsFolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
+};

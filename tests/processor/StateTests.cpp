@@ -1,0 +1,246 @@
+#include "TestSupport.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace
+{
+using testing_support::ScratchFolder;
+
+juce::MemoryBlock stateOf (QuorvaneProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+TEST (HostStateBlob, HasTheFrameworksLayoutWithAnEmptyKey)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor processor (settings.folder);
+    processor.apiKey = "sk-do-not-leak";
+    processor.chatHistory = "[{\"role\": \"user\"}]";
+
+    const auto block = stateOf (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)),
+                             block.getSize() - 9);
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
+                     "chatHistory=\"[{&quot;role&quot;: &quot;user&quot;}]\"/>");
+    EXPECT_FALSE (text.contains ("do-not-leak"));
+}
+
+TEST (HostStateBlob, RoundTripsTheHistoryIntoANewInstance)
+{
+    ScratchFolder settings;
+    SettingsFile::save (settings.folder, { "user-key", AIProvider::Google });
+
+    QuorvaneProcessor source (settings.folder);
+    source.chatHistory = juce::String::fromUTF8 ("[\n  {\"role\": \"user\", \"content\": \"<a & b> \\\"q\\\" \xc3\xa9 \xe2\x86\x92\"}\r\n]");
+    const auto block = stateOf (source);
+
+    QuorvaneProcessor restored (settings.folder);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (restored.chatHistory, source.chatHistory);
+    EXPECT_EQ (restored.apiKey, "user-key");
+    EXPECT_EQ (restored.provider, AIProvider::Google);
+}
+
+TEST (HostStateBlob, AKeyInsideAnOldProjectIsNeitherAppliedNorWipesTheStoredOne)
+{
+    ScratchFolder settings;
+    SettingsFile::save (settings.folder, { "stored-key", AIProvider::OpenAI });
+
+    for (const char* oldKey : { "project-key", "" })
+    {
+        juce::ValueTree tree ("QuorvaneState");
+        tree.setProperty ("apiKey", oldKey, nullptr);
+        tree.setProperty ("chatHistory", "null", nullptr);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), block);
+
+        QuorvaneProcessor processor (settings.folder);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (processor.apiKey, "stored-key") << oldKey;
+        EXPECT_EQ (processor.chatHistory, "null");
+    }
+}
+
+TEST (HostStateBlob, MissingHistoryPropertyEmptiesTheHistory)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor processor (settings.folder);
+    processor.chatHistory = "before";
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (processor.chatHistory, "");
+}
+
+TEST (HostStateBlob, GarbageAndTruncatedBlobsAreIgnored)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor processor (settings.folder);
+    processor.chatHistory = "keep me";
+    const auto good = stateOf (processor);
+
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back();                                          // empty
+    bad.emplace_back (good.getData(), 8);                        // header only
+    bad.emplace_back (good.getData(), 9);                        // one byte of text
+    bad.emplace_back (good.getData(), good.getSize() / 2);       // cut in the middle of the XML
+    bad.emplace_back ("not a state blob at all", 23);
+    {
+        juce::MemoryBlock wrongMagic (good);
+        static_cast<char*> (wrongMagic.getData())[0] = 'X';
+        bad.push_back (wrongMagic);
+    }
+    {
+        juce::MemoryBlock zeroLength (good);
+        std::memset (zeroLength.begin() + 4, 0, 4);
+        bad.push_back (zeroLength);
+    }
+    {
+        juce::MemoryBlock notXml;
+        const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                        juce::ByteOrder::swapIfBigEndian ((juce::uint32) 5) };
+        notXml.append (header, sizeof (header));
+        notXml.append ("{}{}{\0", 6);
+        bad.push_back (notXml);
+    }
+
+    for (size_t i = 0; i < bad.size(); ++i)
+    {
+        processor.setStateInformation (bad[i].getData(), (int) bad[i].getSize());
+        EXPECT_EQ (processor.chatHistory, "keep me") << "blob " << i;
+    }
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (processor.chatHistory, "keep me");
+}
+
+// ----------------------------------------------------------------------------
+
+TEST (SettingsFile, RoundTripsKeyAndProviderWithSpecialCharacters)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("Quorvane");
+
+    for (auto provider : { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google })
+    {
+        const StoredSettings written { "k\"ey' & <x> \xc3\xa9", provider };
+        ASSERT_TRUE (SettingsFile::save (folder, written));
+
+        const auto read = SettingsFile::load (SettingsFile::fileIn (folder));
+        EXPECT_EQ (read.apiKey, written.apiKey);
+        EXPECT_EQ (read.provider, provider);
+    }
+}
+
+TEST (SettingsFile, WritesJucesDefaultTextFormat)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (SettingsFile::save (scratch.folder, { "abc", AIProvider::Anthropic }));
+    EXPECT_EQ (SettingsFile::fileIn (scratch.folder).loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<QuorvaneSettings apiKey=\"abc\" provider=\"Anthropic\"/>\r\n");
+}
+
+struct LoadCase
+{
+    const char* name;
+    const char* fileText;   // nullptr: no file at all
+    const char* expectedKey;
+    AIProvider expectedProvider;
+};
+
+class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P (SettingsLoad, FallsBackToDefaults)
+{
+    ScratchFolder scratch;
+    const auto file = SettingsFile::fileIn (scratch.folder);
+    if (GetParam().fileText != nullptr)
+    {
+        ASSERT_TRUE (file.replaceWithText (GetParam().fileText));
+    }
+
+    const auto settings = SettingsFile::load (file);
+    EXPECT_EQ (settings.apiKey, GetParam().expectedKey) << GetParam().name;
+    EXPECT_EQ (settings.provider, GetParam().expectedProvider) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SettingsLoad, ::testing::Values (
+    LoadCase { "no file", nullptr, "", AIProvider::OpenAI },
+    LoadCase { "not xml", "apiKey=abc", "", AIProvider::OpenAI },
+    LoadCase { "other root", "<Other apiKey=\"abc\" provider=\"Google\"/>", "", AIProvider::OpenAI },
+    LoadCase { "lower-case root", "<quorvanesettings apiKey=\"abc\" provider=\"Google\"/>", "abc", AIProvider::Google },
+    LoadCase { "no provider", "<QuorvaneSettings apiKey=\"abc\"/>", "abc", AIProvider::OpenAI },
+    LoadCase { "no key", "<QuorvaneSettings provider=\"Anthropic\"/>", "", AIProvider::Anthropic },
+    LoadCase { "provider in lower case", "<QuorvaneSettings apiKey=\"abc\" provider=\"anthropic\"/>", "abc", AIProvider::OpenAI },
+    LoadCase { "unknown provider", "<QuorvaneSettings apiKey=\"abc\" provider=\"Mistral\"/>", "abc", AIProvider::OpenAI }));
+
+TEST (SettingsFile, AFolderInPlaceOfTheFileIsIgnored)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (SettingsFile::fileIn (scratch.folder).createDirectory());
+    EXPECT_EQ (SettingsFile::load (SettingsFile::fileIn (scratch.folder)).apiKey, "");
+    EXPECT_FALSE (SettingsFile::save (scratch.folder, { "k", AIProvider::OpenAI }));
+}
+
+TEST (SettingsFile, CreatesAMissingFolderAndFileForTheOwnerOnly)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("deeper").getChildFile ("Quorvane");
+    ASSERT_TRUE (SettingsFile::save (folder, { "k", AIProvider::OpenAI }));
+
+    struct stat info {};
+    ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700);
+    ASSERT_EQ (stat (SettingsFile::fileIn (folder).getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600);
+
+    // Replacing the file keeps it private and leaves no temporary files behind.
+    ASSERT_TRUE (SettingsFile::save (folder, { "k2", AIProvider::Google }));
+    ASSERT_EQ (stat (SettingsFile::fileIn (folder).getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (SettingsFile, ProcessorLoadsAndSavesThroughIt)
+{
+    ScratchFolder scratch;
+    {
+        QuorvaneProcessor fresh (scratch.folder);
+        EXPECT_EQ (fresh.apiKey, "");
+        EXPECT_EQ (fresh.provider, AIProvider::OpenAI);
+        EXPECT_FALSE (SettingsFile::fileIn (scratch.folder).exists());
+
+        fresh.provider = AIProvider::Anthropic;
+        fresh.apiKey = "a&b";
+        fresh.saveApiKeyToFile();
+    }
+
+    QuorvaneProcessor next (scratch.folder);
+    EXPECT_EQ (next.apiKey, "a&b");
+    EXPECT_EQ (next.provider, AIProvider::Anthropic);
+}
+
+TEST (SettingsFile, DefaultFolderIsQuorvaneInTheApplicationDataFolder)
+{
+    const auto folder = SettingsFile::defaultFolder();
+    EXPECT_EQ (folder.getFileName(), "Quorvane");
+    EXPECT_EQ (folder.getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
+} // namespace
