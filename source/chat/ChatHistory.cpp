@@ -1,0 +1,52 @@
+#include "chat/ChatHistory.h"
+
+#include "chat/JsonText.h"
+
+namespace ChatHistory
+{
+juce::String serialise (const std::vector<ChatMessage>& messages)
+{
+    // Appending to a void var turns it into an array, so no messages stay void
+    // and write as "null": the stored form of an empty chat.
+    juce::var history;
+
+    for (const auto& message : messages)
+    {
+        auto entry = std::make_unique<juce::DynamicObject>();
+        entry->setProperty ("role", message.role);
+        entry->setProperty ("content", message.content);
+        history.append (juce::var (entry.release()));
+    }
+
+    return juce::JSON::toString (history);
+}
+
+std::vector<ChatMessage> parse (const juce::String& storedText)
+{
+    std::vector<ChatMessage> messages;
+
+    if (storedText.isEmpty())
+        return messages;
+
+    const auto parsed = JsonText::parse (storedText);
+    const auto* elements = parsed.getArray();
+
+    if (elements == nullptr)
+        return messages;
+
+    messages.reserve ((size_t) elements->size());
+
+    for (const auto& element : *elements)
+    {
+        if (auto* entry = element.getDynamicObject())
+        {
+            ChatMessage message;
+            message.role = entry->getProperty ("role").toString();
+            message.content = entry->getProperty ("content").toString();
+            messages.push_back (std::move (message));
+        }
+    }
+
+    return messages;
+}
+}
