@@ -2,8 +2,6 @@
 #include "editor/FileDropRules.h"
 #include "editor/HeadlessWindow.h"
 
-#include <functional>
-
 namespace
 {
 using testing_support::EditorFixture;
@@ -14,7 +12,7 @@ class EditorControls : public EditorFixture {};
 struct LabelCase
 {
     const char* name;
-    std::function<juce::Label& (QuorvaneEditor&)> label;
+    juce::Label QuorvaneEditor::* label;
     const char* text;
     float fontHeight;
     bool bold;
@@ -27,7 +25,7 @@ class EditorLabels : public EditorFixture, public ::testing::WithParamInterface<
 TEST_P (EditorLabels, ShowTheirTextInTheirFontAndColour)
 {
     const auto& c = GetParam();
-    auto& label = c.label (*editor);
+    auto& label = (*editor).*c.label;
 
     EXPECT_EQ (label.getText(), c.text);
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), c.fontHeight);
@@ -39,18 +37,18 @@ TEST_P (EditorLabels, ShowTheirTextInTheirFontAndColour)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, EditorLabels, ::testing::Values (
-    LabelCase { "title", [] (QuorvaneEditor& e) -> juce::Label& { return e.titleLabel; },
+    LabelCase { "title", &QuorvaneEditor::titleLabel,
                 "Quorvane", 16.0f, true, juce::Justification::centredLeft, Colors::textPrimary },
-    LabelCase { "status", [] (QuorvaneEditor& e) -> juce::Label& { return e.statusLabel; },
+    LabelCase { "status", &QuorvaneEditor::statusLabel,
                 "Ready", 12.0f, false, juce::Justification::centredRight, Colors::textSecondary },
-    LabelCase { "instrument caption", [] (QuorvaneEditor& e) -> juce::Label& { return e.instrumentLabel; },
+    LabelCase { "instrument caption", &QuorvaneEditor::instrumentLabel,
                 "Instrument:", 12.0f, false, juce::Justification::centredLeft, Colors::textSecondary }));
 
 //------------------------------------------------------------------------------
 struct ButtonCase
 {
     const char* name;
-    std::function<juce::TextButton& (QuorvaneEditor&)> button;
+    juce::TextButton QuorvaneEditor::* button;
     const char* caption;
     juce::Colour fill, text;
     bool enabled;
@@ -61,7 +59,7 @@ class EditorButtons : public EditorFixture, public ::testing::WithParamInterface
 TEST_P (EditorButtons, HaveTheirCaptionAndColours)
 {
     const auto& c = GetParam();
-    auto& button = c.button (*editor);
+    auto& button = (*editor).*c.button;
 
     EXPECT_EQ (button.getButtonText(), c.caption);
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), c.fill);
@@ -71,18 +69,14 @@ TEST_P (EditorButtons, HaveTheirCaptionAndColours)
     EXPECT_EQ (button.getParentComponent(), editor.get());
 }
 
-#define QUORVANE_BUTTON(member) [] (QuorvaneEditor& e) -> juce::TextButton& { return e.member; }
-
 INSTANTIATE_TEST_SUITE_P (Table, EditorButtons, ::testing::Values (
-    ButtonCase { "analyze", QUORVANE_BUTTON (analyzeButton), "Analyze", Colors::accentGreen, Colors::textPrimary, true },
-    ButtonCase { "import", QUORVANE_BUTTON (importButton), "Import", Colors::cardBg, Colors::textPrimary, true },
-    ButtonCase { "settings", QUORVANE_BUTTON (settingsButton), "Settings", Colors::cardBg, Colors::textSecondary, true },
-    ButtonCase { "generate", QUORVANE_BUTTON (generateMidiButton), "Generate MIDI", Colors::accentYellow, juce::Colours::black, true },
-    ButtonCase { "recommend", QUORVANE_BUTTON (recommendButton), "Recommend Preset", Colors::accentGreen, Colors::textPrimary, false },
-    ButtonCase { "send", QUORVANE_BUTTON (sendButton), "Send", Colors::accentGreen, Colors::textPrimary, true },
-    ButtonCase { "clear", QUORVANE_BUTTON (clearButton), "Clear", Colors::cardBg, Colors::textSecondary, true }));
-
-#undef QUORVANE_BUTTON
+    ButtonCase { "analyze", &QuorvaneEditor::analyzeButton, "Analyze", Colors::accentGreen, Colors::textPrimary, true },
+    ButtonCase { "import", &QuorvaneEditor::importButton, "Import", Colors::cardBg, Colors::textPrimary, true },
+    ButtonCase { "settings", &QuorvaneEditor::settingsButton, "Settings", Colors::cardBg, Colors::textSecondary, true },
+    ButtonCase { "generate", &QuorvaneEditor::generateMidiButton, "Generate MIDI", Colors::accentYellow, juce::Colours::black, true },
+    ButtonCase { "recommend", &QuorvaneEditor::recommendButton, "Recommend Preset", Colors::accentGreen, Colors::textPrimary, false },
+    ButtonCase { "send", &QuorvaneEditor::sendButton, "Send", Colors::accentGreen, Colors::textPrimary, true },
+    ButtonCase { "clear", &QuorvaneEditor::clearButton, "Clear", Colors::cardBg, Colors::textSecondary, true }));
 
 //------------------------------------------------------------------------------
 TEST_F (EditorControls, StyleSelectorOffersTheElevenStylesWithTheFirstSelected)
@@ -223,10 +217,11 @@ TEST_F (EditorControls, RunningTimerAnimatesTheStatusLineUntilStopped)
 }
 
 //------------------------------------------------------------------------------
+// Plain strings: JUCE objects in a test table would outlive JUCE's leak checks.
 struct DragCase
 {
     const char* name;
-    juce::StringArray paths;
+    std::vector<const char*> paths;
     bool interested;
 };
 
@@ -234,7 +229,11 @@ class FileDragInterest : public EditorFixture, public ::testing::WithParamInterf
 
 TEST_P (FileDragInterest, AcceptsMidiAndImagesOnly)
 {
-    EXPECT_EQ (editor->isInterestedInFileDrag (GetParam().paths), GetParam().interested) << GetParam().name;
+    juce::StringArray paths;
+    for (const auto* path : GetParam().paths)
+        paths.add (path);
+
+    EXPECT_EQ (editor->isInterestedInFileDrag (paths), GetParam().interested) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, FileDragInterest, ::testing::Values (
