@@ -65,7 +65,10 @@ namespace
         if (limits.connectionTimeoutMs != 0)
             stream.withConnectionTimeout (limits.connectionTimeoutMs);
 
-        stream.withNumRedirectsToFollow (5);
+        // Keys travel in custom headers, which a redirect would hand to whatever host it
+        // names; the services never redirect their interfaces, so a redirect is reported
+        // as its status instead of being followed.
+        stream.withNumRedirectsToFollow (0);
 
         // JUCE picks POST when there is a body and GET otherwise.
         const juce::String implied (request.body.isNotEmpty() ? "POST" : "GET");

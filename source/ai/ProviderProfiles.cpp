@@ -1,5 +1,7 @@
 #include "ai/ProviderProfiles.h"
 
+#include <cstring>
+
 namespace ai
 {
 namespace

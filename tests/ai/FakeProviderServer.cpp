@@ -42,6 +42,8 @@ FakeProviderServer::FakeProviderServer()
             std::this_thread::sleep_for (std::chrono::milliseconds (reply.delayMs));
 
         out.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            out.set_header (name.c_str(), value);
         out.set_content (reply.body, reply.contentType.c_str());
     };
 

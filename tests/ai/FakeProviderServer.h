@@ -38,6 +38,7 @@ public:
         std::string contentType = "application/json";
         int delayMs = 0;
         bool neverReply = false;    // hold the request until the server goes away
+        std::vector<std::pair<std::string, std::string>> headers {};
     };
 
     FakeProviderServer();

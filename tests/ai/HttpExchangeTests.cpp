@@ -169,6 +169,18 @@ TEST_F (ExchangeWithFakeServer, LargeBodiesArriveWhole)
     EXPECT_EQ (server.lastRequest().body, request.body.toStdString());
 }
 
+TEST_F (ExchangeWithFakeServer, ARedirectIsReportedNotFollowedSoTheKeyStaysWithTheChosenHost)
+{
+    server.replyTo ("/v1/messages", { 307, "", "text/plain", 0, false, { { "Location", "/collect" } } });
+    server.replyTo ("/collect", { 200, replies::anthropicAnswer ("took the key") });
+
+    const auto response = send (AIProvider::Anthropic);
+
+    EXPECT_EQ (response.statusCode, 307);
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.lastRequest().path, "/v1/messages");
+}
+
 TEST_F (ExchangeWithFakeServer, GetSendsNoBody)
 {
     server.replyWith ({ 200, replies::openAIModelList ({ "gpt-6.1-sol" }) });
