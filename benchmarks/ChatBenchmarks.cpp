@@ -2,7 +2,7 @@
 // which shows it and stores the whole history again. Run with a scratch trace file,
 // e.g. QUORVANE_TRACE_FILE=/tmp/bench-trace.log xvfb-run -a build/benchmarks/QuorvaneBenchmarks
 
-#include "chat/ChatHistory.h"
+#include "chat/ChatHistoryText.h"
 #include "chat/ChatListComponent.h"
 #include "editor/PluginEditor.h"
 
@@ -43,7 +43,7 @@ void BM_AppendToChat (benchmark::State& state)
 {
     ScratchSettings settings;
     QuorvaneProcessor processor (settings.folder);
-    processor.chatHistory = ChatHistory::serialise (conversation ((int) state.range (0)));
+    processor.chatHistory = ChatHistoryText::serialise (conversation ((int) state.range (0)));
     QuorvaneEditor editor (processor);
 
     for (auto _ : state)
@@ -64,7 +64,7 @@ void BM_SerialiseHistory (benchmark::State& state)
     const auto messages = conversation ((int) state.range (0));
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (ChatHistory::serialise (messages));
+        benchmark::DoNotOptimize (ChatHistoryText::serialise (messages));
 }
 BENCHMARK (BM_SerialiseHistory)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMicrosecond);
 
@@ -89,7 +89,7 @@ void BM_OpenEditorWithHistory (benchmark::State& state)
 {
     ScratchSettings settings;
     QuorvaneProcessor processor (settings.folder);
-    processor.chatHistory = ChatHistory::serialise (conversation ((int) state.range (0)));
+    processor.chatHistory = ChatHistoryText::serialise (conversation ((int) state.range (0)));
 
     for (auto _ : state)
     {

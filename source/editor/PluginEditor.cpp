@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
-#include "chat/ChatHistory.h"
+#include "ai/MixAdvicePrompt.h"
+#include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
 #include "editor/ThinkingIndicator.h"
@@ -28,20 +29,6 @@ void styleSelectorColours (juce::ComboBox& box)
     box.setColour (juce::ComboBox::backgroundColourId, Colors::cardBg);
     box.setColour (juce::ComboBox::textColourId, Colors::textPrimary);
 }
-
-const char* const targetStyles[] = {
-    "General / Balanced",
-    "Pop (Radio-Ready)",
-    "Rock (Punchy)",
-    "EDM / Electronic",
-    "Hip-Hop / Trap",
-    "Jazz (Natural)",
-    "Classical (Dynamic)",
-    "Metal (Aggressive)",
-    "Acoustic / Folk",
-    "R&B / Soul",
-    "Lo-Fi / Chill",
-};
 }
 
 QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
@@ -58,9 +45,9 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
                 juce::Justification::centredRight, Colors::textSecondary);
     addAndMakeVisible (statusLabel);
 
-    int styleId = 1;
-    for (const auto* style : targetStyles)
-        styleSelector.addItem (style, styleId++);
+    // The prompt reads the selected id and shows the item text as the style's name.
+    for (const auto& style : ai::targetStyleTable)
+        styleSelector.addItem (style.name, style.id);
     styleSelector.setSelectedId (1);
     styleSelectorColours (styleSelector);
     addAndMakeVisible (styleSelector);
@@ -241,7 +228,7 @@ void QuorvaneEditor::appendToChat (const juce::String& role, const juce::String&
 
 void QuorvaneEditor::saveChatHistory()
 {
-    processorRef.chatHistory = ChatHistory::serialise (chatMessages);
+    processorRef.chatHistory = ChatHistoryText::serialise (chatMessages);
 }
 
 void QuorvaneEditor::clearChat()
@@ -257,7 +244,7 @@ void QuorvaneEditor::restoreChatHistory()
 {
     // Not saved back: a stored text this window cannot read stays as it was
     // until the next change replaces it.
-    chatMessages = ChatHistory::parse (processorRef.chatHistory);
+    chatMessages = ChatHistoryText::parse (processorRef.chatHistory);
 
     if (! chatMessages.empty())
         chatList.rebuildFromHistory (chatMessages);

@@ -7,7 +7,7 @@
 // The conversation as the text kept in the processor (and saved with the host's
 // project): a JSON array of {"role", "content"} objects in the framework's default
 // layout, or "null" when there are no messages.
-namespace ChatHistory
+namespace ChatHistoryText
 {
 juce::String serialise (const std::vector<ChatMessage>& messages);
 

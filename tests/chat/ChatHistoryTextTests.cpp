@@ -1,4 +1,4 @@
-#include "chat/ChatHistory.h"
+#include "chat/ChatHistoryText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ ChatMessage message (const juce::String& role, const juce::String& content)
 
 TEST (ChatHistoryText, EmptyHistoryIsStoredAsNull)
 {
-    EXPECT_EQ (ChatHistory::serialise ({}), "null");
+    EXPECT_EQ (ChatHistoryText::serialise ({}), "null");
 }
 
 TEST (ChatHistoryText, IsAnArrayOfRoleThenContentObjectsInTheFrameworksLayout)
 {
-    const auto text = ChatHistory::serialise ({ message ("user", "Is my kick too loud?"),
+    const auto text = ChatHistoryText::serialise ({ message ("user", "Is my kick too loud?"),
                                                 message ("assistant", "A little: try -2 dB.") });
 
     // The framework's writer ends its lines with CR LF.
@@ -43,7 +43,7 @@ TEST (ChatHistoryText, KeepsOnlyRoleAndContent)
     auto analysis = message ("assistant", "HEALTH: 7\nREC1: cut 300 Hz");
     analysis.isAnalysis = true;
 
-    const auto parsed = juce::JSON::parse (ChatHistory::serialise ({ withImage, analysis }));
+    const auto parsed = juce::JSON::parse (ChatHistoryText::serialise ({ withImage, analysis }));
 
     ASSERT_TRUE (parsed.isArray());
     for (const auto& element : *parsed.getArray())
@@ -60,11 +60,12 @@ TEST (ChatHistoryText, RoundTripsAwkwardText)
     const std::vector<ChatMessage> original {
         message ("user", "quotes \" and \\ backslash\nnew line\ttab"),
         message ("assistant", juce::String (juce::CharPointer_UTF8 ("umlaut \xc3\xbc, emoji \xf0\x9f\x8e\xb8, CJK \xe9\x9f\xb3"))),
+        message ("assistant", juce::String ("bell ") + juce::String::charToString (7) + ", form feed \f, control \x01"),
         message ("system", ""),
         message ("", "no role"),
     };
 
-    const auto restored = ChatHistory::parse (ChatHistory::serialise (original));
+    const auto restored = ChatHistoryText::parse (ChatHistoryText::serialise (original));
 
     ASSERT_EQ (restored.size(), original.size());
     for (size_t i = 0; i < original.size(); ++i)
@@ -77,6 +78,34 @@ TEST (ChatHistoryText, RoundTripsAwkwardText)
     }
 }
 
+// Escapes as other JSON writers (or people editing a project file) may store them.
+struct EscapeCase
+{
+    const char* name;
+    const char* storedContent;   // between the quotes of "content"
+    const char* content;         // UTF-8
+};
+
+class StoredEscapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P (StoredEscapes, ReadBackAsTheCharacters)
+{
+    const auto restored = ChatHistoryText::parse (juce::String (R"([{"role": "assistant", "content": ")")
+                                              + juce::String (juce::CharPointer_UTF8 (GetParam().storedContent)) + "\"}]");
+
+    ASSERT_EQ (restored.size(), 1u) << GetParam().name;
+    EXPECT_EQ (restored[0].content, juce::String (juce::CharPointer_UTF8 (GetParam().content))) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StoredEscapes, ::testing::Values (
+    EscapeCase { "emoji as a surrogate pair", R"(\ud83c\udfb8)", "\xf0\x9f\x8e\xb8" },
+    EscapeCase { "capital hex digits", R"(a\uD83D\uDE00b)", "a\xf0\x9f\x98\x80" "b" },
+    EscapeCase { "two pairs in a row", R"(\ud83c\udfb8\ud83c\udfb9)", "\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb9" },
+    EscapeCase { "emoji written as UTF-8", "\xf0\x9f\x8e\xb8", "\xf0\x9f\x8e\xb8" },
+    EscapeCase { "basic plane escape", R"(\u00fc)", "\xc3\xbc" },
+    EscapeCase { "escaped backslashes before u", R"(\\ud83c\\udfb8)", R"(\ud83c\udfb8)" },
+    EscapeCase { "escaped backslash then a pair", R"(\\\ud83c\udfb8)", "\\\xf0\x9f\x8e\xb8" }));
+
 struct UnreadableCase
 {
     const char* name;
@@ -87,7 +116,7 @@ class UnreadableHistory : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P (UnreadableHistory, RestoresNothing)
 {
-    EXPECT_TRUE (ChatHistory::parse (GetParam().text).empty()) << GetParam().name;
+    EXPECT_TRUE (ChatHistoryText::parse (GetParam().text).empty()) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, UnreadableHistory, ::testing::Values (
@@ -103,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P (Table, UnreadableHistory, ::testing::Values (
 
 TEST (ChatHistoryRestore, SkipsElementsThatAreNotObjectsAndReadsMissingPropertiesAsEmpty)
 {
-    const auto restored = ChatHistory::parse (
+    const auto restored = ChatHistoryText::parse (
         R"([ "stray", {"role": "user", "content": "first"}, 7, null, [ {"role": "user", "content": "nested"} ],
              {"content": "no role"}, {"role": "system"}, {"role": "assistant", "content": 12.5, "extra": true} ])");
 
@@ -120,7 +149,7 @@ TEST (ChatHistoryRestore, SkipsElementsThatAreNotObjectsAndReadsMissingPropertie
 
 TEST (ChatHistoryRestore, AcceptsAnyLayoutAndKeyOrder)
 {
-    const auto restored = ChatHistory::parse (
+    const auto restored = ChatHistoryText::parse (
         "[{\"content\":\"compact, content first\",\"role\":\"assistant\"},\r\n\t{ \"role\" : \"user\" ,\"content\" : \"spaced\" }]");
 
     ASSERT_EQ (restored.size(), 2u);

@@ -1,8 +1,8 @@
-#include "chat/ChatHistory.h"
+#include "chat/ChatHistoryText.h"
 
-#include "chat/JsonText.h"
+#include "ai/ProviderJson.h"
 
-namespace ChatHistory
+namespace ChatHistoryText
 {
 juce::String serialise (const std::vector<ChatMessage>& messages)
 {
@@ -28,7 +28,9 @@ std::vector<ChatMessage> parse (const juce::String& storedText)
     if (storedText.isEmpty())
         return messages;
 
-    const auto parsed = JsonText::parse (storedText);
+    // The framework's writer escapes emoji as surrogate pairs that its own parser
+    // cannot read back; the provider-reply reader joins them first.
+    const auto parsed = ai::parseProviderJson (storedText);
     const auto* elements = parsed.getArray();
 
     if (elements == nullptr)
