@@ -1,9 +1,12 @@
 #include "editor/PluginEditor.h"
 
-#include "ai/MixAdvicePrompt.h"
+#include "ai/HttpExchange.h"
+#include "ai/ProviderRequest.h"
+#include "ai/ReplyExtraction.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
+#include "editor/KeyDialog.h"
 #include "editor/ThinkingIndicator.h"
 
 namespace
@@ -53,12 +56,14 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (styleSelector);
 
     styleButton (analyzeButton, "Analyze", Colors::accentGreen, Colors::textPrimary);
+    analyzeButton.onClick = [this] { callOpenAI ({}); };
     addAndMakeVisible (analyzeButton);
 
     styleButton (importButton, "Import", Colors::cardBg, Colors::textPrimary);
     addAndMakeVisible (importButton);
 
     styleButton (settingsButton, "Settings", Colors::cardBg, Colors::textSecondary);
+    settingsButton.onClick = [this] { showApiKeyDialog(); };
     addAndMakeVisible (settingsButton);
 
     styleButton (generateMidiButton, "Generate MIDI", Colors::accentYellow, juce::Colours::black);
@@ -75,6 +80,10 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     recommendButton.setEnabled (false);
     addAndMakeVisible (recommendButton);
 
+    // Posted, so the dialog opens once the host has put the window on screen.
+    if (processorRef.apiKey.isEmpty())
+        postToEditor ([] (QuorvaneEditor& editor) { editor.showApiKeyDialog(); });
+
     addAndMakeVisible (chatList);
 
     inputEditor.setMultiLine (true, true);
@@ -87,12 +96,14 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     inputEditor.setColour (juce::TextEditor::outlineColourId, Colors::cardBorder);
     inputEditor.setColour (juce::TextEditor::focusedOutlineColourId, Colors::accentGreen);
     inputEditor.setTextToShowWhenEmpty ("Ask follow-up... (__ for space)", Colors::textSecondary);
+    inputEditor.onReturnKey = [this] { sendTypedMessage(); };
     addAndMakeVisible (inputEditor);
 
     styleButton (sendButton, "Send", Colors::accentGreen, Colors::textPrimary);
     addAndMakeVisible (sendButton);
 
     styleButton (clearButton, "Clear", Colors::cardBg, Colors::textSecondary);
+    clearButton.onClick = [this] { clearChat(); };
     addAndMakeVisible (clearButton);
 
     restoreChatHistory();
@@ -103,6 +114,9 @@ QuorvaneEditor::~QuorvaneEditor()
     // Anything posted to this window from now on finds it gone.
     masterReference.clear();
     stopTimer();
+
+    // A dialog left open would act on a window that no longer exists.
+    openDialogs.clear();
 }
 
 void QuorvaneEditor::paint (juce::Graphics& g)
@@ -250,12 +264,252 @@ void QuorvaneEditor::restoreChatHistory()
         chatList.rebuildFromHistory (chatMessages);
 }
 
-void QuorvaneEditor::showApiKeyDialog()
-{
-    // The provider and key dialog comes with the AI settings feature.
-}
 
 void QuorvaneEditor::postToEditor (std::function<void (QuorvaneEditor&)> fn)
 {
     getHandle().post (std::move (fn));
+}
+
+//==============================================================================
+void QuorvaneEditor::sendTypedMessage()
+{
+    // Sent exactly as typed: leading and trailing spaces may be deliberate.
+    const auto text = inputEditor.getText();
+    if (text.isEmpty() || isProcessing)
+        return;
+
+    callOpenAI (text);
+
+    // A turn stopped by the key check leaves the text, so it can be sent again once a
+    // key is stored.
+    if (! isProcessing)
+        return;
+
+    // Also forgets the undo history, so an undo cannot bring the sent text back.
+    inputEditor.clear();
+}
+
+void QuorvaneEditor::callOpenAI (const juce::String& message)
+{
+    if (! checkApiKeyAndPrompt())
+        return;
+
+    enterWaitingState();
+
+    const auto styleName = styleSelector.getText();
+    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
+                                                              styleSelector.getSelectedId(), installedPresets,
+                                                              selectedInstrument, importedAudioSummary());
+    const auto userText = ai::mixAdviceUserText (message, styleName);
+
+    // Taken before the message joins the chat: it travels once, as the final message.
+    const auto history = conversationSoFar();
+    appendToChat ("user", userText, false);
+
+    const auto provider = processorRef.provider;
+    const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey,
+                                                         systemPrompt, history, userText);
+
+    ai::startProviderRequest (request, ai::ExchangeLimits::forConversation(),
+                              [handle = getHandle()] (int statusCode, juce::String responseText, AIProvider requestProvider)
+                              {
+                                  if (auto* editor = handle.get())
+                                      editor->handleMixAdviceReply (statusCode, responseText, requestProvider);
+                              });
+}
+
+void QuorvaneEditor::handleMixAdviceReply (int statusCode, const juce::String& responseText, AIProvider provider)
+{
+    leaveWaitingState();
+
+    const auto report = ai::reportCompletion (statusCode, responseText, provider, false);
+    statusLabel.setText (report.statusText, juce::dontSendNotification);
+    appendToChat ("assistant", report.chatText, report.isAnalysis);
+}
+
+void QuorvaneEditor::enterWaitingState()
+{
+    isProcessing = true;
+    thinkingDots = 0;
+    startTimer (300);
+
+    analyzeButton.setEnabled (false);
+    sendButton.setEnabled (false);
+    inputEditor.setEnabled (false);
+}
+
+void QuorvaneEditor::leaveWaitingState()
+{
+    stopTimer();
+    isProcessing = false;
+
+    analyzeButton.setEnabled (true);
+    sendButton.setEnabled (true);
+    inputEditor.setEnabled (true);
+}
+
+juce::String QuorvaneEditor::buildOpenAIRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                                 const juce::String& userText, const juce::String& imageBase64,
+                                                 const juce::String& imageMimeType) const
+{
+    return ai::buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::OpenAI));
+}
+
+juce::String QuorvaneEditor::buildAnthropicRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                                    const juce::String& userText, const juce::String& imageBase64,
+                                                    const juce::String& imageMimeType) const
+{
+    return ai::buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::Anthropic));
+}
+
+juce::String QuorvaneEditor::buildGoogleRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                                 const juce::String& userText, const juce::String& imageBase64,
+                                                 const juce::String& imageMimeType) const
+{
+    return ai::buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::Google));
+}
+
+juce::String QuorvaneEditor::extractAIResponse (const juce::String& responseText, AIProvider provider)
+{
+    return ai::extractAIResponse (responseText, provider);
+}
+
+ai::ProviderEndpoint QuorvaneEditor::endpointFor (AIProvider provider) const
+{
+    return ai::resolveEndpoint (provider, processorRef.providerServices[provider]);
+}
+
+ai::ChatHistory QuorvaneEditor::conversationSoFar() const
+{
+    ai::ChatHistory history;
+    history.reserve (chatMessages.size());
+    for (const auto& message : chatMessages)
+        history.push_back ({ message.role, message.content });
+    return history;
+}
+
+std::optional<ai::ImportedAudioSummary> QuorvaneEditor::importedAudioSummary() const
+{
+    if (! hasImportedAudio)
+        return std::nullopt;
+
+    ai::ImportedAudioSummary summary;
+    summary.fileName = importedAudioFileName;
+    summary.durationSeconds = importedAudioDuration;
+    summary.rmsDb = importedAudioRmsDb;
+    summary.peakDb = importedAudioPeakDb;
+    summary.centroidHz = importedAudioCentroidHz;
+    summary.width = importedAudioWidth;
+    summary.lowDb = importedAudioLowDb;
+    summary.midDb = importedAudioMidDb;
+    summary.highDb = importedAudioHighDb;
+    summary.bpm = importedAudioBpm;
+    summary.keyRoot = importedAudioKeyRoot;
+    summary.isMinor = importedAudioIsMinor;
+    return summary;
+}
+
+//==============================================================================
+void QuorvaneEditor::showApiKeyDialog()
+{
+    openKeyDialog (ai::KeyPrompt::aiSettings);
+}
+
+bool QuorvaneEditor::checkApiKeyAndPrompt()
+{
+    // Only emptiness is tested; a wrong key shows up as the provider's refusal.
+    if (processorRef.apiKey.isNotEmpty())
+        return true;
+
+    openKeyDialog (ai::KeyPrompt::setupRequired);
+    return false;
+}
+
+StoredSettings QuorvaneEditor::storedSettings() const
+{
+    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices };
+}
+
+void QuorvaneEditor::openKeyDialog (ai::KeyPrompt prompt)
+{
+    presentDialog (std::make_unique<KeyDialog> (prompt, storedSettings()),
+                   [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow> dialog, int result)
+                   {
+                       if (result != KeyDialog::saveResult)
+                           return;
+
+                       const auto& keyDialog = static_cast<const KeyDialog&> (*dialog);
+                       const auto outcome = ai::applyKeySave (keyDialog.getPrompt(), keyDialog.getEntry(), editor.storedSettings());
+
+                       dialog.reset();
+                       editor.applyKeySave (outcome);
+                   });
+}
+
+void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome)
+{
+    if (outcome.settings.has_value())
+    {
+        processorRef.provider = outcome.settings->provider;
+        processorRef.apiKey = outcome.settings->apiKey;
+        processorRef.providerServices = outcome.settings->services;
+        processorRef.saveApiKeyToFile();
+
+        statusLabel.setText (outcome.statusText, juce::dontSendNotification);
+    }
+
+    if (outcome.showKeyRequired)
+        showKeyRequiredBox (outcome.reopenAfterKeyRequired);
+}
+
+void QuorvaneEditor::showKeyRequiredBox (bool reopenSettingsAfterwards)
+{
+    presentDialog (makeKeyRequiredBox(),
+                   [reopenSettingsAfterwards] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow>, int)
+                   {
+                       if (reopenSettingsAfterwards)
+                           editor.showApiKeyDialog();
+                   });
+}
+
+void QuorvaneEditor::presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult)
+{
+    auto* window = dialog.get();
+    openDialogs.push_back (std::move (dialog));
+
+    if (placeDialog)
+        placeDialog (*window);
+
+    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (window),
+                     onResult = std::move (onResult)] (int result)
+    {
+        auto* editor = handle.get();
+        if (editor == nullptr || target == nullptr)
+            return;
+
+        if (auto owned = editor->takeDialog (target.getComponent()))
+            onResult (*editor, std::move (owned), result);
+    };
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
+}
+
+std::unique_ptr<juce::AlertWindow> QuorvaneEditor::takeDialog (juce::AlertWindow* dialog)
+{
+    const auto found = std::find_if (openDialogs.begin(), openDialogs.end(),
+                                     [dialog] (const auto& open) { return open.get() == dialog; });
+    if (found == openDialogs.end())
+        return nullptr;
+
+    auto owned = std::move (*found);
+    openDialogs.erase (found);
+    return owned;
+}
+
+juce::Array<juce::AlertWindow*> QuorvaneEditor::getOpenDialogs() const
+{
+    juce::Array<juce::AlertWindow*> dialogs;
+    for (const auto& dialog : openDialogs)
+        dialogs.add (dialog.get());
+    return dialogs;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ai/ChatTurn.h"
+#include "ai/KeySettings.h"
+#include "ai/MixAdvicePrompt.h"
+#include "ai/ProviderProfiles.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
@@ -12,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The plug-in window: title and status line, style selector, action row,
@@ -56,8 +61,44 @@ public:
     void saveChatHistory();
     void clearChat();
 
-    // The provider and key dialog.
+    // One turn of the mix-advice chat: the key check, the waiting state, the system
+    // prompt from this window's state, the message in the chat and the request. The
+    // answer arrives in handleMixAdviceReply, if this window still exists by then.
+    void callOpenAI (const juce::String& message);
+    void handleMixAdviceReply (int statusCode, const juce::String& responseText, AIProvider provider);
+
+    // The request bodies for the processor's address and model settings. history is the
+    // conversation before userText; userText is sent once, as the final message.
+    juce::String buildOpenAIRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                     const juce::String& userText, const juce::String& imageBase64,
+                                     const juce::String& imageMimeType) const;
+    juce::String buildAnthropicRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                        const juce::String& userText, const juce::String& imageBase64,
+                                        const juce::String& imageMimeType) const;
+    juce::String buildGoogleRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
+                                     const juce::String& userText, const juce::String& imageBase64,
+                                     const juce::String& imageMimeType) const;
+    static juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
+
+    // While an AI request is in flight the controls that start requests are disabled and
+    // the status line animates "Thinking"; only the request's completion leaves it.
+    void enterWaitingState();
+    void leaveWaitingState();
+
+    // "AI Settings": provider, key, model and service address.
     void showApiKeyDialog();
+
+    // True when a key is stored; otherwise opens "Setup Required" and returns false at
+    // once, and the caller abandons its action.
+    bool checkApiKeyAndPrompt();
+
+    // Dialogs this window has open, oldest first. They close with the window.
+    juce::Array<juce::AlertWindow*> getOpenDialogs() const;
+
+    // Where dialogs go just before they become modal. Left empty, each is a window of
+    // its own on the desktop, as hosts expect; tests put them in a window without a
+    // native peer.
+    std::function<void (juce::Component& dialog)> placeDialog;
 
     // Runs fn on the message thread later, only if this window still exists then.
     void postToEditor (std::function<void (QuorvaneEditor&)> fn);
@@ -123,6 +164,25 @@ public:
 
 private:
     void restoreChatHistory();
+    void sendTypedMessage();
+
+    ai::ProviderEndpoint endpointFor (AIProvider provider) const;
+    ai::ChatHistory conversationSoFar() const;
+    std::optional<ai::ImportedAudioSummary> importedAudioSummary() const;
+
+    StoredSettings storedSettings() const;
+    void openKeyDialog (ai::KeyPrompt prompt);
+    void applyKeySave (const ai::KeySaveOutcome& outcome);
+    void showKeyRequiredBox (bool reopenSettingsAfterwards);
+
+    // Shows a dialog non-blocking. onResult runs with the dialog handed back (it is
+    // deleted when onResult lets it go), and only while this window exists: a closed
+    // window takes its dialogs with it.
+    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
+    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
+    std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
+
+    std::vector<std::unique_ptr<juce::AlertWindow>> openDialogs;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEditor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "editor/DialogHost.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,8 @@
 
 namespace testing_support
 {
-// A processor with its settings in a scratch folder, and its editor, off-screen.
+// A processor with its settings in a scratch folder, and its editor, off-screen. The
+// editor's dialogs open in a window without a native peer.
 struct EditorFixture : public ::testing::Test
 {
     EditorFixture() { open(); }
@@ -18,6 +20,7 @@ struct EditorFixture : public ::testing::Test
     {
         editor.reset();
         editor = std::make_unique<QuorvaneEditor> (processor);
+        editor->placeDialog = [this] (juce::Component& dialog) { dialogHost.adopt (dialog); };
         return *editor;
     }
 
@@ -25,6 +28,7 @@ struct EditorFixture : public ::testing::Test
 
     ScratchFolder settings;
     QuorvaneProcessor processor { settings.folder };
+    HeadlessDialogHost dialogHost;
     std::unique_ptr<QuorvaneEditor> editor;
 };
 

@@ -1,0 +1,87 @@
+#include "ai/KeySettings.h"
+
+#include "ai/ProviderProfiles.h"
+
+namespace ai
+{
+namespace
+{
+    constexpr AIProvider choiceOrder[] { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google };
+}
+
+juce::StringArray providerChoiceItems()
+{
+    juce::StringArray items;
+    for (auto provider : choiceOrder)
+        items.add (juce::String (profileFor (provider).displayName) + " - " + profileFor (provider).keyPageDomain);
+    return items;
+}
+
+AIProvider providerForChoiceIndex (int index)
+{
+    if (index == 1) return AIProvider::Anthropic;
+    if (index == 2) return AIProvider::Google;
+    return AIProvider::OpenAI;
+}
+
+int choiceIndexFor (AIProvider provider)
+{
+    for (int i = 0; i < (int) std::size (choiceOrder); ++i)
+        if (choiceOrder[i] == provider)
+            return i;
+    return 0;
+}
+
+ProviderService serviceToShow (AIProvider provider, const ProviderService& stored)
+{
+    const auto& profile = profileFor (provider);
+    const auto address = stored.baseUrl.trim();
+    const auto model = stored.model.trim();
+
+    return { address.isNotEmpty() ? address : juce::String (profile.defaultBaseUrl),
+             model.isNotEmpty() ? model : juce::String (profile.defaultModel) };
+}
+
+ProviderService serviceToStore (AIProvider provider, const ProviderService& typed)
+{
+    // Compared as the requests would use them, so "api.openai.com/v1/" is the default too.
+    const auto defaults = resolveEndpoint (provider, {});
+    const auto chosen = resolveEndpoint (provider, typed);
+
+    ProviderService stored;
+    if (typed.baseUrl.trim().isNotEmpty() && chosen.baseUrl != defaults.baseUrl)
+        stored.baseUrl = typed.baseUrl.trim();
+    if (typed.model.trim().isNotEmpty() && chosen.model != defaults.model)
+        stored.model = typed.model.trim();
+    return stored;
+}
+
+KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current)
+{
+    const bool isSettings = prompt == KeyPrompt::aiSettings;
+    const auto typedKey = entry.typedKey.trim();
+    const bool keepsStoredKey = isSettings && typedKey.isEmpty() && current.apiKey.isNotEmpty();
+
+    KeySaveOutcome outcome;
+
+    if (typedKey.isEmpty() && ! keepsStoredKey)
+    {
+        outcome.showKeyRequired = true;
+        outcome.reopenAfterKeyRequired = isSettings;
+        return outcome;
+    }
+
+    StoredSettings next = current;
+    next.provider = entry.provider;
+    next.apiKey = keepsStoredKey ? current.apiKey : typedKey;
+
+    // "Setup Required" shows no address or model fields: those stay as they are.
+    if (isSettings)
+        for (auto provider : choiceOrder)
+            next.services[provider] = serviceToStore (provider, entry.services[provider]);
+
+    outcome.settings = next;
+    outcome.statusText = providerToText (entry.provider) + (isSettings ? " configured" : " configured - try again");
+    return outcome;
+}
+} // namespace ai

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "processor/PersistentState.h"
+
+#include <optional>
+
+// What the two key dialogs offer and what their Save button does, as plain values: the
+// dialogs themselves only show these and hand back what the user left in them.
+namespace ai
+{
+enum class KeyPrompt
+{
+    aiSettings,      // opened by the user: provider, key, model and service address
+    setupRequired    // opened by a feature that found no key: provider and key only
+};
+
+// "OpenAI - platform.openai.com", "Anthropic - ...", "Google - ...": combo item index
+// 0, 1, 2 (item ID = index + 1).
+juce::StringArray providerChoiceItems();
+
+// 1 gives Anthropic, 2 Google, anything else (0, or -1 when nothing is selected) OpenAI.
+AIProvider providerForChoiceIndex (int index);
+int choiceIndexFor (AIProvider provider);
+
+// The address and model a dialog shows for a provider: the user's own choice, or the
+// built-in default when there is none.
+ProviderService serviceToShow (AIProvider provider, const ProviderService& stored);
+
+// What is stored for what the user left in the fields: trimmed, and empty where it is
+// the built-in default, so the user keeps following the defaults as they move.
+ProviderService serviceToStore (AIProvider provider, const ProviderService& typed);
+
+// What the user left in a dialog when pressing Save. typedKey is the key field as it
+// is, untrimmed; services holds the fields of every provider the user looked at.
+struct KeyEntry
+{
+    AIProvider provider = AIProvider::OpenAI;
+    juce::String typedKey;
+    ProviderServices services;
+};
+
+struct KeySaveOutcome
+{
+    // What to store and write to the settings file; empty: nothing changes.
+    std::optional<StoredSettings> settings;
+
+    // The status line's confirmation, shown only when something is stored.
+    juce::String statusText;
+
+    // Nothing usable to store: the "API Key Required" box is shown, after which the
+    // "AI Settings" dialog opens again when reopenAfterKeyRequired is set.
+    bool showKeyRequired = false;
+    bool reopenAfterKeyRequired = false;
+};
+
+// The key is trimmed at both ends. The stored key is never put into a dialog, so an
+// empty key field in "AI Settings" means "keep the stored key" when there is one;
+// with no key at all, and always in "Setup Required", an empty field asks for a key.
+KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current);
+} // namespace ai

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace testing_support
+{
+// xvfb-run starts an X server without a window manager, so the ICCCM atoms a window
+// manager creates do not exist. JUCE 7 names one of them (WM_PROTOCOLS) on every native
+// window it makes, even one never shown; the server answers BadAtom and, outside a
+// standalone application, Xlib's default handler ends the process. An AlertWindow makes
+// its native window in its constructor, so the dialog tests need the atoms. The tests
+// still never show a native window: dialogs are moved into a window without a native
+// peer before they become visible (HeadlessDialogHost).
+//
+// Call before JUCE opens its display. The connection stays open: an X server with no
+// clients left resets itself and forgets its atoms.
+inline void provideWindowManagerAtoms()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return;
+
+    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+
+    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return;
+
+    if (auto* connection = openDisplay (nullptr))
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE" })
+            internAtom (connection, name, 0);
+}
+}

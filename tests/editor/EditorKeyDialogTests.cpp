@@ -1,0 +1,456 @@
+#include "ai/FakeProviderServer.h"
+#include "ai/ProviderProfiles.h"
+#include "editor/EditorFixture.h"
+#include "editor/KeyDialog.h"
+
+namespace
+{
+using testing_support::FakeProviderServer;
+using testing_support::pumpMessages;
+using testing_support::pumpMessagesUntil;
+namespace replies = testing_support::provider_replies;
+
+class KeyDialogs : public testing_support::EditorFixture
+{
+protected:
+    KeyDialogs()
+    {
+        // Model lists are asked for wherever a key is at hand: keep them on this machine.
+        for (auto provider : { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google })
+            processor.providerServices[provider].baseUrl = server.baseUrl();
+        reopen ("", AIProvider::OpenAI);
+    }
+
+    // A window without the start-up prompt (tested on its own), so each test opens the
+    // dialog it looks at.
+    void reopen (const juce::String& key, AIProvider provider)
+    {
+        processor.apiKey = "no start-up prompt";
+        open();
+        processor.apiKey = key;
+        processor.provider = provider;
+    }
+
+    KeyDialog& openDialog (ai::KeyPrompt prompt)
+    {
+        if (prompt == ai::KeyPrompt::aiSettings)
+            editor->showApiKeyDialog();
+        else
+            EXPECT_FALSE (editor->checkApiKeyAndPrompt());
+
+        return dynamic_cast<KeyDialog&> (*editor->getOpenDialogs().getLast());
+    }
+
+    // Ends a dialog the way its buttons do and lets its callback run.
+    bool finish (juce::AlertWindow& dialog, int result)
+    {
+        dialog.exitModalState (result);
+        return pumpMessagesUntil ([this, &dialog] { return ! editor->getOpenDialogs().contains (&dialog); });
+    }
+
+    juce::StringArray openDialogTitles() const
+    {
+        juce::StringArray titles;
+        for (auto* dialog : editor->getOpenDialogs())
+            titles.add (dialog->getName());
+        return titles;
+    }
+
+    static std::vector<std::pair<juce::String, int>> buttonsOf (const juce::AlertWindow& dialog)
+    {
+        std::vector<std::pair<juce::String, int>> buttons;
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.emplace_back (button->getButtonText(), button->getCommandID());
+        std::sort (buttons.begin(), buttons.end(), [] (auto& a, auto& b) { return a.second > b.second; });
+        return buttons;
+    }
+
+    // Every text a dialog shows or holds in its fields.
+    static juce::String everythingShownIn (const juce::AlertWindow& dialog)
+    {
+        juce::String shown = dialog.getName() + "\n" + dialog.getDescription();
+        std::function<void (const juce::Component&)> collect = [&] (const juce::Component& c)
+        {
+            if (auto* editor = dynamic_cast<const juce::TextEditor*> (&c))
+                shown << "\n" << editor->getText() << "\n" << editor->getTextToShowWhenEmpty();
+            if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
+                for (int i = 0; i < box->getNumItems(); ++i)
+                    shown << "\n" << box->getItemText (i);
+            if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
+                shown << "\n" << box->getText();
+            if (auto* label = dynamic_cast<const juce::Label*> (&c))
+                shown << "\n" << label->getText();
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (dialog);
+        return shown;
+    }
+
+    static juce::StringArray itemsOf (const juce::ComboBox& box)
+    {
+        juce::StringArray items;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            items.add (box.getItemText (i));
+        return items;
+    }
+
+    StoredSettings settingsFile() const { return SettingsFile::load (SettingsFile::fileIn (settings.folder)); }
+    bool settingsFileWritten() const { return SettingsFile::fileIn (settings.folder).existsAsFile(); }
+
+    FakeProviderServer server;
+};
+
+//------------------------------------------------------------------------------
+class StartupPrompt : public testing_support::EditorFixture {};
+
+TEST_F (StartupPrompt, WithoutAKeyAISettingsOpensOnceAfterTheWindowExists)
+{
+    EXPECT_TRUE (editor->getOpenDialogs().isEmpty());   // posted, not opened inside the constructor
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor->getOpenDialogs().isEmpty(); }));
+    pumpMessages (100);
+
+    ASSERT_EQ (editor->getOpenDialogs().size(), 1);
+    EXPECT_EQ (editor->getOpenDialogs()[0]->getName(), "AI Settings");
+}
+
+TEST_F (StartupPrompt, WithAKeyStoredNothingOpensAndAWindowClosedFirstOpensNothing)
+{
+    processor.apiKey = "sk-stored";
+    open();   // the first window's posted prompt goes with it
+    pumpMessages (100);
+
+    EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
+    EXPECT_EQ (dialogHost.getWindow(), nullptr);
+}
+
+//------------------------------------------------------------------------------
+TEST_F (KeyDialogs, AISettingsPreselectsTheProviderMasksTheKeyFieldAndNeverShowsTheStoredKey)
+{
+    reopen ("sk-stored-secret-1234", AIProvider::Google);
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+
+    EXPECT_EQ (dialog.getName(), "AI Settings");
+    EXPECT_EQ (dialog.getDescription(),
+               "AI Settings. Enter your API key from your AI provider.\nGet your key at the provider's website.");
+    EXPECT_EQ (dialog.getAlertType(), juce::MessageBoxIconType::InfoIcon);
+
+    auto* provider = dialog.getComboBoxComponent ("provider");
+    ASSERT_NE (provider, nullptr);
+    EXPECT_EQ (itemsOf (*provider), juce::StringArray ({ "OpenAI - platform.openai.com", "Anthropic - console.anthropic.com",
+                                                         "Google - aistudio.google.com" }));
+    EXPECT_EQ (provider->getSelectedItemIndex(), 2);
+    EXPECT_EQ (provider->getSelectedId(), 3);
+
+    auto* key = dialog.getTextEditor ("apikey");
+    ASSERT_NE (key, nullptr);
+    EXPECT_NE (key->getPasswordCharacter(), 0);
+    EXPECT_TRUE (key->getText().isEmpty());
+    EXPECT_EQ (key->getTextToShowWhenEmpty(), "Key stored - paste a new one to replace it");
+    EXPECT_FLOAT_EQ (key->getFont().getHeight(), 16.0f);
+    EXPECT_EQ (key->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff2a2a2a));
+    EXPECT_EQ (key->findColour (juce::TextEditor::outlineColourId), juce::Colour (0xff00bcd4));
+    EXPECT_EQ (key->findColour (juce::TextEditor::focusedOutlineColourId), juce::Colour (0xff00e5ff));
+    EXPECT_EQ (key->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+
+    auto* model = dialog.getComboBoxComponent ("model");
+    auto* address = dialog.getTextEditor ("address");
+    ASSERT_NE (model, nullptr);
+    ASSERT_NE (address, nullptr);
+    EXPECT_TRUE (model->isTextEditable());
+    EXPECT_EQ (model->getText(), ai::profileFor (AIProvider::Google).defaultModel);
+    EXPECT_EQ (address->getText(), server.baseUrl());
+    EXPECT_EQ (address->getPasswordCharacter(), 0);
+
+    EXPECT_EQ (buttonsOf (dialog), (std::vector<std::pair<juce::String, int>> { { "Save", 1 }, { "Cancel", 0 } }));
+
+    // Give the model list a moment to arrive: it must not bring the key along either.
+    ASSERT_TRUE (server.waitForRequests (1));
+    pumpMessages (200);
+    EXPECT_FALSE (everythingShownIn (dialog).contains ("sk-stored-secret"));
+    EXPECT_EQ (server.lastRequest().header ("x-goog-api-key"), "sk-stored-secret-1234");
+}
+
+TEST_F (KeyDialogs, AISettingsWithoutChoicesShowsTheDefaultModelAndAddress)
+{
+    reopen ("", AIProvider::Anthropic);
+    processor.providerServices.anthropic = {};
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+
+    EXPECT_EQ (dialog.getComboBoxComponent ("model")->getText(), ai::profileFor (AIProvider::Anthropic).defaultModel);
+    EXPECT_EQ (dialog.getTextEditor ("address")->getText(), "https://api.anthropic.com");
+    EXPECT_EQ (dialog.getTextEditor ("apikey")->getTextToShowWhenEmpty(), "Paste your API key here...");
+}
+
+TEST_F (KeyDialogs, SetupRequiredOffersProviderAndKeyOnlyWithOpenAIFirst)
+{
+    reopen ("", AIProvider::Google);
+
+    auto& dialog = openDialog (ai::KeyPrompt::setupRequired);
+
+    EXPECT_EQ (dialog.getName(), "Setup Required");
+    EXPECT_EQ (dialog.getDescription(),
+               "Setup Required. To use AI features, enter your API key below.\nGet your key from your provider's website.");
+    EXPECT_EQ (dialog.getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (dialog.getComboBoxComponent ("provider")->getSelectedItemIndex(), 0);
+    EXPECT_EQ (dialog.getComboBoxComponent ("model"), nullptr);
+    EXPECT_EQ (dialog.getTextEditor ("address"), nullptr);
+
+    auto* key = dialog.getTextEditor ("apikey");
+    ASSERT_NE (key, nullptr);
+    EXPECT_NE (key->getPasswordCharacter(), 0);
+    EXPECT_TRUE (key->getText().isEmpty());
+    EXPECT_EQ (key->getTextToShowWhenEmpty(), "Paste your API key here...");
+    EXPECT_FLOAT_EQ (key->getFont().getHeight(), 16.0f);
+    EXPECT_EQ (buttonsOf (dialog), (std::vector<std::pair<juce::String, int>> { { "Save", 1 }, { "Cancel", 0 } }));
+}
+
+TEST_F (KeyDialogs, CheckWithAStoredKeyPassesWithoutADialogEvenWhenTheKeyIsOnlySpaces)
+{
+    reopen ("   ", AIProvider::OpenAI);
+
+    EXPECT_TRUE (editor->checkApiKeyAndPrompt());
+    EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
+}
+
+//------------------------------------------------------------------------------
+struct SaveCase
+{
+    const char* name;
+    ai::KeyPrompt prompt;
+    const char* storedKey;
+    int chosenIndex;
+    const char* typed;
+    bool stores;
+    const char* keyAfter;
+    AIProvider providerAfter;
+    const char* statusText;
+    bool reopens;
+};
+
+void PrintTo (const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyDialogSave : public KeyDialogs, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P (KeyDialogSave, StoresTrimmedOrAsksForAKey)
+{
+    const auto& c = GetParam();
+    reopen (c.storedKey, AIProvider::OpenAI);
+
+    auto& dialog = openDialog (c.prompt);
+    dialog.getComboBoxComponent ("provider")->setSelectedItemIndex (c.chosenIndex, juce::sendNotificationSync);
+    dialog.getTextEditor ("apikey")->setText (c.typed);
+
+    ASSERT_TRUE (finish (dialog, KeyDialog::saveResult)) << c.name;
+
+    EXPECT_EQ (processor.apiKey, c.keyAfter) << c.name;
+    EXPECT_EQ (processor.provider, c.providerAfter) << c.name;
+    EXPECT_EQ (editor->statusLabel.getText(), c.statusText) << c.name;
+
+    if (c.stores)
+    {
+        ASSERT_TRUE (settingsFileWritten()) << c.name;
+        EXPECT_EQ (settingsFile().apiKey, c.keyAfter) << c.name;
+        EXPECT_EQ (settingsFile().provider, c.providerAfter) << c.name;
+        EXPECT_TRUE (editor->getOpenDialogs().isEmpty()) << c.name;
+        return;
+    }
+
+    EXPECT_FALSE (settingsFileWritten()) << c.name;
+    ASSERT_EQ (openDialogTitles(), juce::StringArray ("API Key Required")) << c.name;
+
+    auto& box = *editor->getOpenDialogs()[0];
+    EXPECT_EQ (box.getDescription(), "API Key Required. Please enter your API key to use AI features.");
+    EXPECT_EQ (box.getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (buttonsOf (box), (std::vector<std::pair<juce::String, int>> { { "OK", 1 } }));
+
+    // Dismissed any way at all.
+    ASSERT_TRUE (finish (box, 0)) << c.name;
+
+    if (c.reopens)
+    {
+        ASSERT_EQ (openDialogTitles(), juce::StringArray ("AI Settings")) << c.name;
+        auto& again = dynamic_cast<KeyDialog&> (*editor->getOpenDialogs()[0]);
+        EXPECT_TRUE (again.getTextEditor ("apikey")->getText().isEmpty()) << c.name;
+    }
+    else
+    {
+        EXPECT_TRUE (editor->getOpenDialogs().isEmpty()) << c.name;
+    }
+
+    EXPECT_EQ (processor.apiKey, c.storedKey) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KeyDialogSave, ::testing::Values (
+    SaveCase { "settings, key with spaces and a line feed", ai::KeyPrompt::aiSettings, "", 1, "  sk-ant-new \n",
+               true, "sk-ant-new", AIProvider::Anthropic, "Anthropic configured", false },
+    SaveCase { "settings, new key replaces the stored one", ai::KeyPrompt::aiSettings, "sk-old", 0, "sk-new",
+               true, "sk-new", AIProvider::OpenAI, "OpenAI configured", false },
+    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", 2, "",
+               true, "sk-old", AIProvider::Google, "Google configured", false },
+    SaveCase { "settings, empty field and no key", ai::KeyPrompt::aiSettings, "", 1, "",
+               false, "", AIProvider::OpenAI, "Ready", true },
+    SaveCase { "settings, only white space and no key", ai::KeyPrompt::aiSettings, "", 0, " \n ",
+               false, "", AIProvider::OpenAI, "Ready", true },
+    SaveCase { "setup, key with spaces", ai::KeyPrompt::setupRequired, "", 2, " sk-goog ",
+               true, "sk-goog", AIProvider::Google, "Google configured - try again", false },
+    SaveCase { "setup, empty field", ai::KeyPrompt::setupRequired, "", 2, "",
+               false, "", AIProvider::OpenAI, "Ready", false }),
+    [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
+
+//------------------------------------------------------------------------------
+class KeyDialogCancel : public KeyDialogs, public ::testing::WithParamInterface<ai::KeyPrompt> {};
+
+TEST_P (KeyDialogCancel, LeavesProviderKeyStatusAndFileAlone)
+{
+    reopen ("", AIProvider::Anthropic);
+    editor->statusLabel.setText ("Error: 401", juce::dontSendNotification);
+    const auto servicesBefore = processor.providerServices;
+
+    auto& dialog = openDialog (GetParam());
+    dialog.getComboBoxComponent ("provider")->setSelectedItemIndex (2, juce::sendNotificationSync);
+    dialog.getTextEditor ("apikey")->setText ("sk-abandoned");
+    if (auto* model = dialog.getComboBoxComponent ("model"))
+        model->setText ("some-other-model", juce::dontSendNotification);
+
+    ASSERT_TRUE (finish (dialog, KeyDialog::cancelResult));
+
+    EXPECT_TRUE (processor.apiKey.isEmpty());
+    EXPECT_EQ (processor.provider, AIProvider::Anthropic);
+    EXPECT_EQ (processor.providerServices, servicesBefore);
+    EXPECT_EQ (editor->statusLabel.getText(), "Error: 401");
+    EXPECT_FALSE (settingsFileWritten());
+    EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Prompts, KeyDialogCancel, ::testing::Values (ai::KeyPrompt::aiSettings, ai::KeyPrompt::setupRequired));
+
+//------------------------------------------------------------------------------
+TEST_F (KeyDialogs, KeysTypedIntoTheFieldAreStoredWithReturnAndDroppedWithEscape)
+{
+    auto type = [this] (const std::string& text)
+    {
+        for (auto c : text)
+            dialogHost.getWindow()->press (testing_support::typedKey ((juce::juce_wchar) c));
+    };
+
+    auto& first = openDialog (ai::KeyPrompt::aiSettings);
+    first.getTextEditor ("apikey")->grabKeyboardFocus();
+    type ("sk-typed");
+    EXPECT_EQ (first.getTextEditor ("apikey")->getText(), "sk-typed");
+    dialogHost.getWindow()->press (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getOpenDialogs().isEmpty(); }));
+    EXPECT_TRUE (processor.apiKey.isEmpty());
+
+    auto& second = openDialog (ai::KeyPrompt::aiSettings);
+    second.getTextEditor ("apikey")->grabKeyboardFocus();
+    type ("sk-typed");
+    dialogHost.getWindow()->press (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getOpenDialogs().isEmpty(); }));
+    EXPECT_EQ (processor.apiKey, "sk-typed");
+    EXPECT_EQ (editor->statusLabel.getText(), "OpenAI configured");
+}
+
+//------------------------------------------------------------------------------
+TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffersFromTheDefaults)
+{
+    reopen ("sk-openai", AIProvider::OpenAI);
+    processor.providerServices.openAI = { server.baseUrl(), "my-local-model" };
+    processor.providerServices.anthropic = {};
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    auto& provider = *dialog.getComboBoxComponent ("provider");
+    auto& model = *dialog.getComboBoxComponent ("model");
+    auto& address = *dialog.getTextEditor ("address");
+
+    EXPECT_EQ (model.getText(), "my-local-model");
+    EXPECT_EQ (address.getText(), server.baseUrl());
+
+    provider.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (dialog.getShownProvider(), AIProvider::Anthropic);
+    EXPECT_EQ (model.getText(), ai::profileFor (AIProvider::Anthropic).defaultModel);
+    EXPECT_EQ (address.getText(), "https://api.anthropic.com");
+    model.setText ("claude-custom", juce::dontSendNotification);
+
+    provider.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (model.getText(), "my-local-model");
+    EXPECT_EQ (address.getText(), server.baseUrl());
+    model.setText ("llama-4-scout", juce::dontSendNotification);
+
+    ASSERT_TRUE (finish (dialog, KeyDialog::saveResult));
+
+    const ProviderService expectedOpenAI { server.baseUrl(), "llama-4-scout" };
+    const ProviderService expectedAnthropic { "", "claude-custom" };
+    EXPECT_EQ (processor.providerServices.openAI, expectedOpenAI);
+    EXPECT_EQ (processor.providerServices.anthropic, expectedAnthropic);
+    EXPECT_EQ (processor.apiKey, "sk-openai");
+    EXPECT_EQ (processor.provider, AIProvider::OpenAI);
+    EXPECT_EQ (settingsFile().services, processor.providerServices);
+
+    // The OpenAI key went to OpenAI's list only, never to Anthropic.
+    for (const auto& request : server.requests())
+    {
+        EXPECT_EQ (request.path, "/v1/models");
+        EXPECT_EQ (request.header ("authorization"), "Bearer sk-openai");
+        EXPECT_FALSE (request.hasHeader ("x-api-key"));
+    }
+}
+
+struct ModelListCase
+{
+    const char* name;
+    FakeProviderServer::Reply reply;
+    std::vector<const char*> choices;
+};
+
+void PrintTo (const ModelListCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyDialogModelList : public KeyDialogs, public ::testing::WithParamInterface<ModelListCase> {};
+
+TEST_P (KeyDialogModelList, OffersTheProvidersModelsAndKeepsTheTypedOne)
+{
+    const auto& c = GetParam();
+    reopen ("sk-list", AIProvider::OpenAI);
+    processor.providerServices.openAI = { server.baseUrl(), "my-local-model" };
+    server.replyTo ("/v1/models", c.reply);
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    auto& model = *dialog.getComboBoxComponent ("model");
+
+    ASSERT_TRUE (server.waitForRequests (1));
+    EXPECT_EQ (server.lastRequest().method, "GET");
+    EXPECT_EQ (server.lastRequest().header ("authorization"), "Bearer sk-list");
+
+    juce::StringArray expected;
+    for (auto* choice : c.choices)
+        expected.add (choice);
+
+    pumpMessagesUntil ([&] { return itemsOf (model) == expected; }, 2000);
+    pumpMessages (100);
+    EXPECT_EQ (itemsOf (model), expected);
+    EXPECT_EQ (model.getText(), "my-local-model");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KeyDialogModelList, ::testing::Values (
+    ModelListCase { "list", { 200, replies::openAIModelList ({ "gpt-b", "gpt-a" }) }, { "my-local-model", "gpt-a", "gpt-b" } },
+    ModelListCase { "refused", { 401, replies::openAIError ("Incorrect API key provided") }, { "my-local-model" } }));
+
+//------------------------------------------------------------------------------
+TEST_F (KeyDialogs, AnOpenDialogClosesWithTheWindow)
+{
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    juce::Component::SafePointer<juce::Component> watch (&dialog);
+    dialog.getTextEditor ("apikey")->setText ("sk-late");
+
+    close();
+    EXPECT_EQ (watch, nullptr);
+
+    pumpMessages (100);
+    EXPECT_TRUE (processor.apiKey.isEmpty());
+    EXPECT_FALSE (settingsFileWritten());
+}
+}
