@@ -360,7 +360,7 @@ TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffe
 {
     reopen ("sk-openai", AIProvider::OpenAI);
     processor.providerServices.openAI = { server.baseUrl(), "my-local-model" };
-    processor.providerServices.anthropic = {};
+    processor.providerServices.anthropic = { server.baseUrl(), "" };
 
     auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
     auto& provider = *dialog.getComboBoxComponent ("provider");
@@ -373,8 +373,10 @@ TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffe
     provider.setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (dialog.getShownProvider(), AIProvider::Anthropic);
     EXPECT_EQ (model.getText(), ai::profileFor (AIProvider::Anthropic).defaultModel);
-    EXPECT_EQ (address.getText(), "https://api.anthropic.com");
+    EXPECT_EQ (address.getText(), server.baseUrl());
     model.setText ("claude-custom", juce::dontSendNotification);
+    address.setText ("https://api.anthropic.com/");
+    pumpMessages (200);   // time for a list request that must not be made
 
     provider.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (model.getText(), "my-local-model");
@@ -383,6 +385,7 @@ TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffe
 
     ASSERT_TRUE (finish (dialog, KeyDialog::saveResult));
 
+    // The default address typed back in is stored as "the default".
     const ProviderService expectedOpenAI { server.baseUrl(), "llama-4-scout" };
     const ProviderService expectedAnthropic { "", "claude-custom" };
     EXPECT_EQ (processor.providerServices.openAI, expectedOpenAI);
@@ -391,7 +394,8 @@ TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffe
     EXPECT_EQ (processor.provider, AIProvider::OpenAI);
     EXPECT_EQ (settingsFile().services, processor.providerServices);
 
-    // The OpenAI key went to OpenAI's list only, never to Anthropic.
+    // The stored OpenAI key asked OpenAI for its list and was never offered to Anthropic.
+    ASSERT_FALSE (server.requests().empty());
     for (const auto& request : server.requests())
     {
         EXPECT_EQ (request.path, "/v1/models");
