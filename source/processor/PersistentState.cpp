@@ -36,8 +36,45 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
 }
 } // namespace HostStateBlob
 
+ProviderService& ProviderServices::operator[] (AIProvider provider)
+{
+    switch (provider)
+    {
+        case AIProvider::Anthropic: return anthropic;
+        case AIProvider::Google:    return google;
+        case AIProvider::OpenAI:    break;
+    }
+    return openAI;
+}
+
+const ProviderService& ProviderServices::operator[] (AIProvider provider) const
+{
+    return const_cast<ProviderServices&> (*this)[provider];
+}
+
+bool ProviderServices::operator== (const ProviderServices& other) const
+{
+    return openAI == other.openAI && anthropic == other.anthropic && google == other.google;
+}
+
 namespace SettingsFile
 {
+namespace
+{
+    struct ServiceAttributes
+    {
+        AIProvider provider;
+        const char* baseUrl;
+        const char* model;
+    };
+
+    constexpr ServiceAttributes serviceAttributes[] {
+        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel" },
+        { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel" },
+        { AIProvider::Google,    "googleBaseUrl",    "googleModel" },
+    };
+}
+
 juce::File defaultFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvane");
@@ -61,6 +98,14 @@ StoredSettings load (const juce::File& settingsFile)
 
     settings.apiKey = xml->getStringAttribute ("apiKey");
     settings.provider = providerFromText (xml->getStringAttribute ("provider", "OpenAI"));
+
+    for (const auto& names : serviceAttributes)
+    {
+        auto& service = settings.services[names.provider];
+        service.baseUrl = xml->getStringAttribute (names.baseUrl);
+        service.model = xml->getStringAttribute (names.model);
+    }
+
     return settings;
 }
 
@@ -69,6 +114,18 @@ juce::String toText (const StoredSettings& settings)
     juce::XmlElement root ("QuorvaneSettings");
     root.setAttribute ("apiKey", settings.apiKey);
     root.setAttribute ("provider", providerToText (settings.provider));
+
+    for (const auto& names : serviceAttributes)
+    {
+        const auto& service = settings.services[names.provider];
+
+        if (service.baseUrl.isNotEmpty())
+            root.setAttribute (names.baseUrl, service.baseUrl);
+
+        if (service.model.isNotEmpty())
+            root.setAttribute (names.model, service.model);
+    }
+
     return root.toString();
 }
 

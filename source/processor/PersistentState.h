@@ -23,12 +23,38 @@ namespace HostStateBlob
     std::optional<HostState> read (const void* data, int sizeInBytes);
 }
 
+// Where one provider's service lives and which model it runs. Empty texts mean the
+// built-in defaults, so a user who never touched them follows the defaults as they move.
+struct ProviderService
+{
+    juce::String baseUrl;
+    juce::String model;
+
+    bool operator== (const ProviderService& other) const { return baseUrl == other.baseUrl && model == other.model; }
+    bool operator!= (const ProviderService& other) const { return ! operator== (other); }
+};
+
+struct ProviderServices
+{
+    ProviderService openAI, anthropic, google;
+
+    ProviderService& operator[] (AIProvider provider);
+    const ProviderService& operator[] (AIProvider provider) const;
+
+    bool operator== (const ProviderServices& other) const;
+    bool operator!= (const ProviderServices& other) const { return ! operator== (other); }
+};
+
 // The per-user settings file "settings.xml" in the folder "Quorvane" of the user's
-// application-data folder: root "QuorvaneSettings" with "apiKey" and "provider".
+// application-data folder: root "QuorvaneSettings" with "apiKey" and "provider", then
+// optional "<provider>BaseUrl" / "<provider>Model" attributes ("openaiBaseUrl",
+// "anthropicModel", ...), written only when the user has chosen something other than
+// the default, so files written before they existed stay valid and unchanged.
 struct StoredSettings
 {
     juce::String apiKey;
     AIProvider provider = AIProvider::OpenAI;
+    ProviderServices services {};
 };
 
 namespace SettingsFile

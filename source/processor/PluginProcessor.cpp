@@ -20,6 +20,7 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     const auto settings = SettingsFile::load (SettingsFile::fileIn (settingsFolder));
     apiKey = settings.apiKey;
     provider = settings.provider;
+    providerServices = settings.services;
 
     Trace::append ("=== Constructor finished successfully ===\n\n");
 }
@@ -115,7 +116,7 @@ juce::String QuorvaneProcessor::getFeatureJSON() const
 
 void QuorvaneProcessor::saveApiKeyToFile()
 {
-    SettingsFile::save (settingsFolder, { apiKey, provider });
+    SettingsFile::save (settingsFolder, { apiKey, provider, providerServices });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -44,7 +44,7 @@ public:
     // The latest analysis as the feature text that AI requests carry.
     juce::String getFeatureJSON() const;
 
-    // Writes the current key and provider to the settings file.
+    // Writes the current key, provider and provider services to the settings file.
     void saveApiKeyToFile();
 
     juce::File getSettingsFolder() const { return settingsFolder; }
@@ -62,6 +62,9 @@ public:
 
     juce::String apiKey;
     AIProvider provider = AIProvider::OpenAI;
+
+    // Each provider's service address and model as the user set them (empty: defaults).
+    ProviderServices providerServices;
 
 private:
     juce::File settingsFolder;

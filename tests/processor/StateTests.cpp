@@ -236,6 +236,72 @@ TEST (SettingsFile, ProcessorLoadsAndSavesThroughIt)
     EXPECT_EQ (next.provider, AIProvider::Anthropic);
 }
 
+ProviderServices customServices()
+{
+    ProviderServices services;
+    services.openAI = { "http://localhost:11434/v1", "llama3.3:70b" };
+    services.anthropic = { "", "claude-sonnet-5-5" };
+    services.google = { "https://proxy.example.com/g?team=a&b=\"c\"", "" };
+    return services;
+}
+
+TEST (SettingsFile, RoundTripsEachProvidersAddressAndModel)
+{
+    ScratchFolder scratch;
+    const StoredSettings written { "key", AIProvider::Google, customServices() };
+    ASSERT_TRUE (SettingsFile::save (scratch.folder, written));
+
+    const auto read = SettingsFile::load (SettingsFile::fileIn (scratch.folder));
+    EXPECT_EQ (read.apiKey, "key");
+    EXPECT_EQ (read.provider, AIProvider::Google);
+    EXPECT_EQ (read.services, written.services);
+    EXPECT_EQ (read.services[AIProvider::OpenAI].model, "llama3.3:70b");
+}
+
+TEST (SettingsFile, WritesOnlyTheChosenServiceAttributesAfterKeyAndProvider)
+{
+    ProviderServices services;
+    services.openAI.baseUrl = "http://localhost:1234";
+    services.google.model = "gemini-3.5-flash";
+
+    EXPECT_EQ (SettingsFile::toText ({ "abc", AIProvider::OpenAI, services }),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<QuorvaneSettings apiKey=\"abc\" provider=\"OpenAI\" openaiBaseUrl=\"http://localhost:1234\"\r\n"
+               "                  googleModel=\"gemini-3.5-flash\"/>\r\n");
+}
+
+TEST (SettingsFile, AFileWrittenBeforeServiceSettingsExistedLoadsWithDefaults)
+{
+    ScratchFolder scratch;
+    const auto file = SettingsFile::fileIn (scratch.folder);
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                       "<QuorvaneSettings apiKey=\"old-key\" provider=\"Anthropic\"/>\r\n"));
+
+    const auto read = SettingsFile::load (file);
+    EXPECT_EQ (read.apiKey, "old-key");
+    EXPECT_EQ (read.provider, AIProvider::Anthropic);
+    EXPECT_EQ (read.services, ProviderServices());
+}
+
+TEST (SettingsFile, SavingTheKeyKeepsTheUsersServiceChoices)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (SettingsFile::save (scratch.folder, { "old", AIProvider::OpenAI, customServices() }));
+
+    {
+        QuorvaneProcessor processor (scratch.folder);
+        EXPECT_EQ (processor.providerServices, customServices());
+        processor.apiKey = "new";
+        processor.provider = AIProvider::Anthropic;
+        processor.saveApiKeyToFile();
+    }
+
+    const auto read = SettingsFile::load (SettingsFile::fileIn (scratch.folder));
+    EXPECT_EQ (read.apiKey, "new");
+    EXPECT_EQ (read.provider, AIProvider::Anthropic);
+    EXPECT_EQ (read.services, customServices());
+}
+
 TEST (SettingsFile, DefaultFolderIsQuorvaneInTheApplicationDataFolder)
 {
     const auto folder = SettingsFile::defaultFolder();

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ai/ProviderRequest.h"
+
+#include <functional>
+
+// The one HTTP exchange every AI feature shares: address, headers, body and time limits
+// in, status code and response text out. Status 0 means no answer: no connection, a
+// refused or broken transfer, or the overall time limit reached.
+namespace ai
+{
+struct HttpRequest
+{
+    juce::String method { "POST" };     // "GET" for lists; a body is sent when not empty
+    juce::String url;
+    juce::String headers;               // lines joined by "\r\n"
+    juce::String body;
+};
+
+struct HttpResponse
+{
+    int statusCode = 0;
+    juce::String text;
+};
+
+struct ExchangeLimits
+{
+    // JUCE applies this to the connection and also as the longest silence it tolerates
+    // (curl's low-speed limit, NSURLRequest's timeout interval): a model that thinks
+    // before its first byte needs more than the 30 s a plain chat model did.
+    int connectionTimeoutMs = 120000;
+
+    // Reaching it ends the exchange as status 0 whatever the server is doing, so a
+    // stalled reply can never hold the waiting state forever.
+    int overallLimitMs = 180000;
+
+    static ExchangeLimits forConversation() { return { 120000, 180000 }; }
+    static ExchangeLimits forImageRequest() { return { 120000, 240000 }; }
+    static ExchangeLimits forModelList()    { return { 15000, 20000 }; }
+};
+
+HttpRequest toHttpRequest (const ProviderRequest& request);
+
+// Blocking; call it from a worker thread, never from the message thread.
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
+
+// Runs the exchange on a detached worker and hands the response to the message thread.
+// The completion must check that whatever it touches still exists (for an editor, hold
+// a juce::Component::SafePointer). When no worker can be started the completion still
+// arrives, with status 0, so a waiting state is always left.
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread);
+
+// The same for a provider request; the completion gets the request's provider back.
+void startProviderRequest (ProviderRequest request,
+                           ExchangeLimits limits,
+                           std::function<void (int statusCode, juce::String responseText, AIProvider provider)> completionOnMessageThread);
+} // namespace ai

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "processor/AIProvider.h"
+#include "processor/PersistentState.h"
+
+// Everything that differs between the three AI services lives in one table of
+// constants, one row per provider. Adding a provider means adding a row here and a body
+// builder; the exchange, the reporting and the model list follow the row.
+namespace ai
+{
+// How a request body bounds the answer. The member name matters: OpenAI's current
+// models reject "max_tokens" and any non-default temperature, while the self-hosted
+// servers that speak OpenAI's protocol only read "max_tokens".
+struct AnswerLimits
+{
+    const char* tokenLimitMember;   // nullptr: no limit is sent
+    int tokenLimit;
+    double temperature;             // negative: not sent
+};
+
+struct ProviderProfile
+{
+    AIProvider provider;
+    const char* displayName;
+    const char* keyPageDomain;      // where users get their key, for the provider choice
+    const char* defaultBaseUrl;     // the provider's public host
+    const char* defaultModel;
+    const char* apiVersionPrefix;   // first segment of every path, "/v1" or "/v1beta"
+    const char* chatPath;           // "{model}" stands for the model id
+    const char* modelListPath;
+    AnswerLimits onOwnHost;
+    AnswerLimits onOtherHost;       // a proxy or a self-hosted server at a user-chosen address
+};
+
+const ProviderProfile& profileFor (AIProvider provider);
+
+// A provider with the user's choices applied: the base address without a trailing
+// slash (nor a repeated API version segment) and the model id to use.
+struct ProviderEndpoint
+{
+    AIProvider provider = AIProvider::OpenAI;
+    juce::String baseUrl;
+    juce::String model;
+    bool isProvidersOwnHost = true;
+
+    const ProviderProfile& profile() const { return profileFor (provider); }
+    const AnswerLimits& answerLimits() const;
+    juce::String chatUrl() const;
+    juce::String modelListUrl() const;
+};
+
+// Blank settings fall back to the profile's defaults. A base address typed without a
+// scheme gets "https://" ("http://" for this machine); a trailing "/v1" (or "/v1beta")
+// is dropped because the paths carry it, and a model pasted as "models/<id>" loses the
+// prefix.
+ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& userChoice);
+
+// The host part of an address, lower case, without port or credentials.
+juce::String hostOf (const juce::String& address);
+
+// Header lines joined by "\r\n", no line break after the last. The key travels only in
+// headers (never in an address, since addresses end up in logs and traces).
+juce::String authorisationHeaders (AIProvider provider, const juce::String& apiKey);
+juce::String jsonRequestHeaders (AIProvider provider, const juce::String& apiKey);
+} // namespace ai

@@ -1,0 +1,23 @@
+#include "ai/ProviderRequest.h"
+
+namespace ai
+{
+ProviderRequest composeProviderRequest (const ProviderEndpoint& endpoint,
+                                        const juce::String& apiKey,
+                                        const juce::String& body)
+{
+    return { endpoint.chatUrl(), jsonRequestHeaders (endpoint.provider, apiKey), body, endpoint.provider };
+}
+
+ProviderRequest composeConversationRequest (const ProviderEndpoint& endpoint,
+                                            const juce::String& apiKey,
+                                            const juce::String& systemPrompt,
+                                            const ChatHistory& history,
+                                            const juce::String& userText,
+                                            const juce::String& imageBase64,
+                                            const juce::String& imageMimeType)
+{
+    return composeProviderRequest (endpoint, apiKey,
+                                   buildRequestBody (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint));
+}
+} // namespace ai

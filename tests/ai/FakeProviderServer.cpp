@@ -1,0 +1,242 @@
+#include "ai/FakeProviderServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace testing_support
+{
+std::string FakeProviderServer::Request::header (const std::string& lowerCaseName) const
+{
+    const auto found = headers.find (lowerCaseName);
+    return found != headers.end() ? found->second : std::string();
+}
+
+FakeProviderServer::FakeProviderServer()
+    : server (std::make_unique<httplib::Server>())
+{
+    // A client that gave up closes its socket; answering it must not kill the tests.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    server->set_keep_alive_timeout (1);
+
+    auto handle = [this] (const httplib::Request& in, httplib::Response& out)
+    {
+        Request request;
+        request.method = in.method;
+        request.target = in.target;
+        request.path = in.path;
+        request.body = in.body;
+        for (const auto& [name, value] : in.headers)
+            request.headers.emplace (juce::String (name).toLowerCase().toStdString(), value);
+
+        record (request);
+
+        const auto reply = replyFor (in.path);
+
+        if (reply.neverReply)
+            holdUntilReleased();
+        else if (reply.delayMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (reply.delayMs));
+
+        out.status = reply.status;
+        for (const auto& [name, value] : reply.headers)
+            out.set_header (name.c_str(), value);
+        out.set_content (reply.body, reply.contentType.c_str());
+    };
+
+    server->Get (".*", handle);
+    server->Post (".*", handle);
+
+    boundPort = server->bind_to_any_port ("127.0.0.1");
+    listener = std::make_unique<std::thread> ([this] { server->listen_after_bind(); });
+
+    while (boundPort > 0 && ! server->is_running())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+FakeProviderServer::~FakeProviderServer()
+{
+    stop();
+}
+
+void FakeProviderServer::stop()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        released = true;
+    }
+    changed.notify_all();
+
+    server->stop();
+
+    if (listener != nullptr && listener->joinable())
+        listener->join();
+}
+
+void FakeProviderServer::replyWith (Reply reply)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    defaultReply = std::move (reply);
+}
+
+void FakeProviderServer::replyTo (const std::string& path, Reply reply)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    repliesByPath[path] = std::move (reply);
+}
+
+FakeProviderServer::Reply FakeProviderServer::replyFor (const std::string& path) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto found = repliesByPath.find (path);
+    return found != repliesByPath.end() ? found->second : defaultReply;
+}
+
+void FakeProviderServer::record (Request request)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        recorded.push_back (std::move (request));
+    }
+    changed.notify_all();
+}
+
+void FakeProviderServer::holdUntilReleased()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    changed.wait (lock, [this] { return released; });
+}
+
+std::vector<FakeProviderServer::Request> FakeProviderServer::requests() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return recorded;
+}
+
+FakeProviderServer::Request FakeProviderServer::lastRequest() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return recorded.empty() ? Request() : recorded.back();
+}
+
+bool FakeProviderServer::waitForRequests (size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return recorded.size() >= count; });
+}
+
+namespace provider_replies
+{
+std::string jsonString (const juce::String& text)
+{
+    return juce::JSON::toString (juce::var (text)).toStdString();
+}
+
+std::string openAIAnswer (const juce::String& text)
+{
+    return R"({"id":"chatcmpl-Cq1","object":"chat.completion","created":1793000000,"model":"gpt-6.1-sol",)"
+           R"("choices":[{"index":0,"message":{"role":"assistant","content":)" + jsonString (text)
+         + R"(,"refusal":null,"annotations":[]},"logprobs":null,"finish_reason":"stop"}],)"
+           R"("usage":{"prompt_tokens":3120,"completion_tokens":412,"total_tokens":3532,)"
+           R"("completion_tokens_details":{"reasoning_tokens":256}},"service_tier":"default"})";
+}
+
+std::string openAINullContent()
+{
+    return R"({"id":"chatcmpl-Cq2","object":"chat.completion","created":1793000000,"model":"gpt-6.1-sol",)"
+           R"("choices":[{"index":0,"message":{"role":"assistant","content":null,"refusal":null},"finish_reason":"length"}]})";
+}
+
+std::string openAIRefusal (const juce::String& refusal)
+{
+    return R"({"id":"chatcmpl-Cq3","object":"chat.completion","created":1793000000,"model":"gpt-6.1-sol",)"
+           R"("choices":[{"index":0,"message":{"role":"assistant","content":null,"refusal":)" + jsonString (refusal)
+         + R"(},"finish_reason":"stop"}]})";
+}
+
+std::string openAIError (const juce::String& message)
+{
+    return R"({"error":{"message":)" + jsonString (message)
+         + R"(,"type":"invalid_request_error","param":null,"code":"invalid_api_key"}})";
+}
+
+std::string anthropicAnswer (const juce::String& text)
+{
+    return R"({"id":"msg_01A","type":"message","role":"assistant","model":"claude-sonnet-5-5",)"
+           R"("content":[{"type":"text","text":)" + jsonString (text)
+         + R"(}],"stop_reason":"end_turn","stop_sequence":null,"usage":{"input_tokens":3100,"output_tokens":380}})";
+}
+
+std::string anthropicAnswerAfterThinking (const juce::String& text)
+{
+    return R"({"id":"msg_01B","type":"message","role":"assistant","model":"claude-sonnet-5-5",)"
+           R"("content":[{"type":"thinking","thinking":"The low end sits 4 dB above the target.","signature":"EqQBCkYIBx"},)"
+           R"({"type":"redacted_thinking","data":"EmwKAhgBEgy3va"},)"
+           R"({"type":"text","text":)" + jsonString (text)
+         + R"(}],"stop_reason":"end_turn","stop_sequence":null,"usage":{"input_tokens":3100,"output_tokens":910}})";
+}
+
+std::string anthropicError (const juce::String& message)
+{
+    return R"({"type":"error","error":{"type":"authentication_error","message":)" + jsonString (message)
+         + R"(},"request_id":"req_011CS"})";
+}
+
+std::string googleAnswer (const juce::String& text)
+{
+    return R"({"candidates":[{"content":{"parts":[{"text":)" + jsonString (text)
+         + R"(}],"role":"model"},"finishReason":"STOP","index":0}],)"
+           R"("usageMetadata":{"promptTokenCount":3050,"candidatesTokenCount":390,"totalTokenCount":3440},)"
+           R"("modelVersion":"gemini-3.8-flash","responseId":"mJ2a"})";
+}
+
+std::string googleAnswerAfterThought (const juce::String& text)
+{
+    return R"({"candidates":[{"content":{"parts":[{"text":"Checking the crest factor first.","thought":true},)"
+           R"({"text":)" + jsonString (text)
+         + R"(}],"role":"model"},"finishReason":"STOP","index":0}],)"
+           R"("usageMetadata":{"promptTokenCount":3050,"candidatesTokenCount":390,"thoughtsTokenCount":610},)"
+           R"("modelVersion":"gemini-3.8-flash"})";
+}
+
+std::string googleError (const juce::String& message)
+{
+    return R"({"error":{"code":400,"message":)" + jsonString (message) + R"(,"status":"INVALID_ARGUMENT"}})";
+}
+
+std::string openAIModelList (const std::vector<std::string>& ids)
+{
+    std::string entries;
+    for (const auto& id : ids)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"id":")") + id
+                 + R"(","object":"model","created":1790000000,"owned_by":"system"})";
+    return R"({"object":"list","data":[)" + entries + "]}";
+}
+
+std::string anthropicModelList (const std::vector<std::string>& ids)
+{
+    std::string entries;
+    for (const auto& id : ids)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"type":"model","id":")") + id
+                 + R"(","display_name":")" + id + R"(","created_at":"2026-09-28T00:00:00Z"})";
+    return R"({"data":[)" + entries + R"(],"has_more":false,"first_id":null,"last_id":null})";
+}
+
+std::string googleModelList (const std::vector<std::string>& generateContentModels,
+                             const std::vector<std::string>& embeddingModels)
+{
+    std::string entries;
+    for (const auto& id : generateContentModels)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"name":"models/)") + id
+                 + R"(","version":"001","displayName":")" + id
+                 + R"(","inputTokenLimit":1048576,"supportedGenerationMethods":["generateContent","countTokens","createCachedContent"]})";
+    for (const auto& id : embeddingModels)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"name":"models/)") + id
+                 + R"(","version":"004","displayName":")" + id + R"(","supportedGenerationMethods":["embedContent"]})";
+    return R"({"models":[)" + entries + R"(],"nextPageToken":""})";
+}
+} // namespace provider_replies
+} // namespace testing_support

@@ -1,0 +1,235 @@
+#include "TestSupport.h"
+#include "ai/FakeProviderServer.h"
+#include "ai/HttpExchange.h"
+#include "ai/ReplyExtraction.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace
+{
+using testing_support::FakeProviderServer;
+namespace replies = testing_support::provider_replies;
+
+constexpr ai::ExchangeLimits quickLimits { 5000, 10000 };
+
+class ExchangeWithFakeServer : public ::testing::Test
+{
+protected:
+    ai::ProviderEndpoint endpoint (AIProvider provider) const
+    {
+        return ai::resolveEndpoint (provider, { server.baseUrl(), "" });
+    }
+
+    ai::HttpResponse send (AIProvider provider, const juce::String& userText = "How is my mix?",
+                           ai::ExchangeLimits limits = quickLimits) const
+    {
+        const auto request = ai::composeConversationRequest (endpoint (provider), "sk-secret-key", "SYS", {}, userText);
+        return ai::performExchange (ai::toHttpRequest (request), limits);
+    }
+
+    FakeProviderServer server;
+};
+
+struct ProviderWireCase
+{
+    const char* name;
+    AIProvider provider;
+    std::string expectedPath;
+    std::string keyHeader;
+    std::string keyValue;
+    std::string reply;
+};
+
+class ProviderOverTheWire : public ExchangeWithFakeServer,
+                            public ::testing::WithParamInterface<ProviderWireCase> {};
+
+TEST_P (ProviderOverTheWire, PostsTheBodyToTheProvidersPathWithTheKeyInItsHeader)
+{
+    const auto& c = GetParam();
+    server.replyWith ({ 200, c.reply });
+
+    const auto request = ai::composeConversationRequest (endpoint (c.provider), "sk-secret-key", "SYS", {}, "How is my mix?");
+    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_EQ (response.text.toStdString(), c.reply);
+    EXPECT_EQ (ai::reportCompletion (response.statusCode, response.text, c.provider, false).statusText, "Ready");
+
+    ASSERT_EQ (server.requests().size(), 1u);
+    const auto received = server.lastRequest();
+    EXPECT_EQ (received.method, "POST");
+    EXPECT_EQ (received.target, c.expectedPath);
+    EXPECT_EQ (received.header (c.keyHeader), c.keyValue);
+    EXPECT_EQ (received.header ("content-type"), "application/json");
+    EXPECT_EQ (received.body, request.body.toStdString());
+
+    // The key is in its header and nowhere else.
+    EXPECT_EQ (received.target.find ("sk-secret-key"), std::string::npos);
+    EXPECT_EQ (received.body.find ("sk-secret-key"), std::string::npos);
+    EXPECT_FALSE (request.url.contains ("sk-secret-key"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Providers, ProviderOverTheWire, ::testing::Values (
+    ProviderWireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization", "Bearer sk-secret-key",
+                       replies::openAIAnswer ("Cut 2 dB at 250 Hz") },
+    ProviderWireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key", "sk-secret-key",
+                       replies::anthropicAnswerAfterThinking ("Cut 2 dB at 250 Hz") },
+    ProviderWireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key", "sk-secret-key",
+                       replies::googleAnswerAfterThought ("Cut 2 dB at 250 Hz") }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (ExchangeWithFakeServer, AnthropicVersionHeaderTravelsWithTheKey)
+{
+    server.replyWith ({ 200, replies::anthropicAnswer ("ok") });
+    send (AIProvider::Anthropic);
+    EXPECT_EQ (server.lastRequest().header ("anthropic-version"), "2023-06-01");
+}
+
+struct StatusCase
+{
+    int status;
+    std::string body;
+    std::string contentType;
+};
+
+class StatusPassThrough : public ExchangeWithFakeServer,
+                          public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P (StatusPassThrough, HandsBackTheStatusAndTheBodyAsTheyCame)
+{
+    server.replyWith ({ GetParam().status, GetParam().body, GetParam().contentType });
+
+    const auto response = send (AIProvider::OpenAI);
+    EXPECT_EQ (response.statusCode, GetParam().status);
+    EXPECT_EQ (response.text.toStdString(), GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StatusPassThrough, ::testing::Values (
+    StatusCase { 401, replies::openAIError ("Incorrect API key provided: sk-secr***"), "application/json" },
+    StatusCase { 404, replies::googleError ("models/gemini-pro is not found"), "application/json" },
+    StatusCase { 429, replies::anthropicError ("Number of request tokens has exceeded your rate limit"), "application/json" },
+    StatusCase { 500, "Internal Server Error", "text/plain" },
+    StatusCase { 200, "", "application/json" },
+    StatusCase { 200, "not json at all", "text/plain" }));
+
+TEST_F (ExchangeWithFakeServer, AStalledReplyEndsAtTheOverallLimitAsStatusZero)
+{
+    server.replyWith ({ 200, replies::openAIAnswer ("too late"), "application/json", 0, true });
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = send (AIProvider::OpenAI, "Hello", { 30000, 300 });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ (response.statusCode, 0);
+    EXPECT_TRUE (response.text.isEmpty());
+    EXPECT_EQ (server.requests().size(), 1u);
+    // The server would hold the reply until the end of the test; the 30 s connection
+    // time-out must not be what ends the wait.
+    EXPECT_LT (elapsed, std::chrono::seconds (10));
+}
+
+TEST_F (ExchangeWithFakeServer, AReplyWithinTheLimitIsNotCutShort)
+{
+    server.replyWith ({ 200, replies::googleAnswer ("fine"), "application/json", 400 });
+    const auto response = send (AIProvider::Google, "Hello", { 5000, 5000 });
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_EQ (ai::extractAIResponse (response.text, AIProvider::Google), "fine");
+}
+
+TEST_F (ExchangeWithFakeServer, NobodyListeningIsStatusZero)
+{
+    const auto url = endpoint (AIProvider::OpenAI).chatUrl();
+    server.stop();
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = ai::performExchange ({ "POST", url, "Content-Type: application/json", "{}" }, { 30000, 60000 });
+
+    EXPECT_EQ (response.statusCode, 0);
+    EXPECT_TRUE (response.text.isEmpty());
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (10));
+}
+
+TEST_F (ExchangeWithFakeServer, LargeBodiesArriveWhole)
+{
+    server.replyWith ({ 200, replies::anthropicAnswer ("nice picture") });
+
+    juce::MemoryBlock image (3 * 1024 * 1024);
+    juce::Random random (42);
+    random.fillBitsRandomly (image.getData(), image.getSize());
+    const auto base64 = juce::Base64::toBase64 (image.getData(), image.getSize());
+
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {}, "What is this?",
+                                                         base64, "image/png");
+    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_EQ (server.lastRequest().body.size(), (size_t) request.body.getNumBytesAsUTF8());
+    EXPECT_EQ (server.lastRequest().body, request.body.toStdString());
+}
+
+TEST_F (ExchangeWithFakeServer, ARedirectIsReportedNotFollowedSoTheKeyStaysWithTheChosenHost)
+{
+    server.replyTo ("/v1/messages", { 307, "", "text/plain", 0, false, { { "Location", "/collect" } } });
+    server.replyTo ("/collect", { 200, replies::anthropicAnswer ("took the key") });
+
+    const auto response = send (AIProvider::Anthropic);
+
+    EXPECT_EQ (response.statusCode, 307);
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.lastRequest().path, "/v1/messages");
+}
+
+TEST_F (ExchangeWithFakeServer, GetSendsNoBody)
+{
+    server.replyWith ({ 200, replies::openAIModelList ({ "gpt-6.1-sol" }) });
+    const auto response = ai::performExchange ({ "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer k", {} }, quickLimits);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_EQ (server.lastRequest().method, "GET");
+    EXPECT_TRUE (server.lastRequest().body.empty());
+    EXPECT_EQ (server.lastRequest().header ("authorization"), "Bearer k");
+}
+
+TEST_F (ExchangeWithFakeServer, TheCompletionArrivesOnTheMessageThreadWithTheRequestsProvider)
+{
+    server.replyWith ({ 200, replies::anthropicAnswer ("from the worker") });
+
+    bool done = false;
+    bool onMessageThread = false;
+    int status = -1;
+    juce::String text;
+    AIProvider provider = AIProvider::OpenAI;
+
+    ai::startProviderRequest (ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {}, "Hi"), quickLimits,
+                              [&] (int s, juce::String t, AIProvider p)
+                              {
+                                  onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                  status = s;
+                                  text = t;
+                                  provider = p;
+                                  done = true;
+                              });
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 15000));
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (status, 200);
+    EXPECT_EQ (provider, AIProvider::Anthropic);
+    EXPECT_EQ (ai::extractAIResponse (text, provider), "from the worker");
+}
+
+TEST_F (ExchangeWithFakeServer, AStalledRequestStillCompletesOnTheMessageThread)
+{
+    server.replyWith ({ 200, "", "application/json", 0, true });
+
+    bool done = false;
+    ai::HttpResponse received { -1, "x" };
+    ai::startExchange ({ "POST", endpoint (AIProvider::OpenAI).chatUrl(), "Content-Type: application/json", "{}" }, { 30000, 300 },
+                       [&] (ai::HttpResponse r) { received = r; done = true; });
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 10000));
+    EXPECT_EQ (received.statusCode, 0);
+    EXPECT_TRUE (received.text.isEmpty());
+}
+} // namespace

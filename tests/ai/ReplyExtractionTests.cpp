@@ -1,0 +1,125 @@
+#include "ai/FakeProviderServer.h"
+#include "ai/ProviderJson.h"
+#include "ai/ReplyExtraction.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace replies = testing_support::provider_replies;
+
+const juce::String parseFailure ("Error: Could not parse response");
+
+struct ExtractionCase
+{
+    const char* name;
+    AIProvider provider;
+    std::string reply;
+    juce::String expected;
+};
+
+class Extraction : public ::testing::TestWithParam<ExtractionCase> {};
+
+TEST_P (Extraction, FindsTheAnswerOrReportsAParseFailure)
+{
+    EXPECT_EQ (ai::extractAIResponse (juce::String::fromUTF8 (GetParam().reply.c_str()), GetParam().provider),
+               GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (OpenAI, Extraction, ::testing::Values (
+    ExtractionCase { "answer", AIProvider::OpenAI, replies::openAIAnswer ("Cut 3 dB at 300 Hz"), "Cut 3 dB at 300 Hz" },
+    ExtractionCase { "null content without refusal is an empty answer", AIProvider::OpenAI, replies::openAINullContent(), "" },
+    ExtractionCase { "refusal is shown as the answer", AIProvider::OpenAI, replies::openAIRefusal ("I can't help with that."), "I can't help with that." },
+    ExtractionCase { "empty choices", AIProvider::OpenAI, R"({"choices":[]})", parseFailure },
+    ExtractionCase { "choices not an array", AIProvider::OpenAI, R"({"choices":{"message":{"content":"x"}}})", parseFailure },
+    ExtractionCase { "message without content", AIProvider::OpenAI, R"({"choices":[{"message":{"role":"assistant"}}]})", parseFailure },
+    ExtractionCase { "number content in decimal", AIProvider::OpenAI, R"({"choices":[{"message":{"content":42}}]})", "42" },
+    ExtractionCase { "only the first choice", AIProvider::OpenAI, R"({"choices":[{"message":{"content":"one"}},{"message":{"content":"two"}}]})", "one" },
+    ExtractionCase { "error object is not read", AIProvider::OpenAI, replies::openAIError ("Incorrect API key provided"), parseFailure },
+    ExtractionCase { "another provider's shape", AIProvider::OpenAI, replies::anthropicAnswer ("hi"), parseFailure }));
+
+INSTANTIATE_TEST_SUITE_P (Anthropic, Extraction, ::testing::Values (
+    ExtractionCase { "answer", AIProvider::Anthropic, replies::anthropicAnswer ("Widen the pads"), "Widen the pads" },
+    ExtractionCase { "thinking blocks before the text are skipped", AIProvider::Anthropic, replies::anthropicAnswerAfterThinking ("Widen the pads"), "Widen the pads" },
+    ExtractionCase { "text blocks are joined in order", AIProvider::Anthropic,
+                     R"({"content":[{"type":"text","text":"Cut "},{"type":"tool_use","id":"t","name":"x","input":{}},{"type":"text","text":"300 Hz"}]})", "Cut 300 Hz" },
+    ExtractionCase { "only a tool block", AIProvider::Anthropic, R"({"content":[{"type":"tool_use","id":"t","name":"x","input":{}}]})", parseFailure },
+    ExtractionCase { "only thinking (the limit ran out)", AIProvider::Anthropic, R"({"content":[{"type":"thinking","thinking":"hmm","signature":"s"}],"stop_reason":"max_tokens"})", parseFailure },
+    ExtractionCase { "empty content", AIProvider::Anthropic, R"({"content":[]})", parseFailure },
+    ExtractionCase { "error body", AIProvider::Anthropic, replies::anthropicError ("invalid x-api-key"), parseFailure }));
+
+INSTANTIATE_TEST_SUITE_P (Google, Extraction, ::testing::Values (
+    ExtractionCase { "answer", AIProvider::Google, replies::googleAnswer ("Tame 3 kHz"), "Tame 3 kHz" },
+    ExtractionCase { "thought parts are skipped", AIProvider::Google, replies::googleAnswerAfterThought ("Tame 3 kHz"), "Tame 3 kHz" },
+    ExtractionCase { "parts are joined, thought false kept", AIProvider::Google,
+                     R"({"candidates":[{"content":{"parts":[{"text":"Tame "},{"text":"3 kHz","thought":false}]}}]})", "Tame 3 kHz" },
+    ExtractionCase { "only the first candidate", AIProvider::Google,
+                     R"({"candidates":[{"content":{"parts":[{"text":"first"}]}},{"content":{"parts":[{"text":"second"}]}}]})", "first" },
+    ExtractionCase { "blocked candidate without content", AIProvider::Google, R"({"candidates":[{"finishReason":"SAFETY","index":0}]})", parseFailure },
+    ExtractionCase { "only thoughts", AIProvider::Google, R"({"candidates":[{"content":{"parts":[{"text":"hm","thought":true}]}}]})", parseFailure },
+    ExtractionCase { "empty parts", AIProvider::Google, R"({"candidates":[{"content":{"parts":[]}}]})", parseFailure },
+    ExtractionCase { "error body", AIProvider::Google, replies::googleError ("API key not valid."), parseFailure }));
+
+INSTANTIATE_TEST_SUITE_P (NotJson, Extraction, ::testing::Values (
+    ExtractionCase { "plain text", AIProvider::OpenAI, "Internal Server Error", parseFailure },
+    ExtractionCase { "json array", AIProvider::Anthropic, R"([{"type":"text","text":"x"}])", parseFailure },
+    ExtractionCase { "empty", AIProvider::Google, "", parseFailure }));
+
+struct ReportCase
+{
+    const char* name;
+    int status;
+    std::string reply;
+    AIProvider provider;
+    bool isImageRequest;
+    ai::CompletionReport expected;
+};
+
+class Completion : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P (Completion, ReportsInTheStatusLabelAndTheChat)
+{
+    const auto& c = GetParam();
+    const auto report = ai::reportCompletion (c.status, juce::String::fromUTF8 (c.reply.c_str()), c.provider, c.isImageRequest);
+    EXPECT_EQ (report.statusText, c.expected.statusText) << c.name;
+    EXPECT_EQ (report.chatText, c.expected.chatText) << c.name;
+    EXPECT_EQ (report.isAnalysis, c.expected.isAnalysis) << c.name;
+}
+
+const std::string analysis ("HEALTH: 7\nREC1: Cut 3dB at 400Hz\nWHY1: Mud");
+
+INSTANTIATE_TEST_SUITE_P (Table, Completion, ::testing::Values (
+    ReportCase { "no connection", 0, "", AIProvider::OpenAI, false, { "Error: 0", "API Error (code 0)", false } },
+    ReportCase { "401 with a JSON error is not shown", 401, replies::openAIError ("Incorrect API key"), AIProvider::OpenAI, false, { "Error: 401", "API Error (code 401)", false } },
+    ReportCase { "404", 404, replies::googleError ("model not found"), AIProvider::Google, false, { "Error: 404", "API Error (code 404)", false } },
+    ReportCase { "429", 429, replies::anthropicError ("rate limited"), AIProvider::Anthropic, false, { "Error: 429", "API Error (code 429)", false } },
+    ReportCase { "500 plain text", 500, "upstream failed", AIProvider::OpenAI, true, { "Error: 500", "API Error (code 500)", false } },
+    ReportCase { "200 with an empty body", 200, "", AIProvider::OpenAI, false, { "Error: 200", "API Error (code 200)", false } },
+    ReportCase { "200 without the answer path", 200, R"({"choices":[]})", AIProvider::OpenAI, false, { "Parse error", "Error: Could not parse response", false } },
+    ReportCase { "200 plain text", 200, "OK", AIProvider::Google, false, { "Parse error", "Error: Could not parse response", false } },
+    ReportCase { "answer starting with Error:", 200, replies::anthropicAnswer ("Error: the mix is clipping"), AIProvider::Anthropic, false, { "Parse error", "Error: the mix is clipping", false } },
+    ReportCase { "lower-case error: is an answer", 200, replies::anthropicAnswer ("error: none"), AIProvider::Anthropic, false, { "Ready", "error: none", false } },
+    ReportCase { "structured analysis", 200, replies::openAIAnswer (analysis), AIProvider::OpenAI, false, { "Ready", juce::String (analysis), true } },
+    ReportCase { "HEALTH without REC1", 200, replies::googleAnswer ("HEALTH: 7 and nothing else"), AIProvider::Google, false, { "Ready", "HEALTH: 7 and nothing else", false } },
+    ReportCase { "image answers are never analyses", 200, replies::openAIAnswer (analysis), AIProvider::OpenAI, true, { "Ready", juce::String (analysis), false } },
+    ReportCase { "null content gives an empty ready answer", 200, replies::openAINullContent(), AIProvider::OpenAI, false, { "Ready", "", false } },
+    ReportCase { "refusal", 200, replies::openAIRefusal ("I can't help with that."), AIProvider::OpenAI, false, { "Ready", "I can't help with that.", false } }));
+} // namespace
+
+namespace
+{
+TEST (ProviderJson, JoinsEscapedSurrogatePairsIntoOneCharacter)
+{
+    const auto guitar = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
+
+    EXPECT_EQ (ai::extractAIResponse (R"({"content":[{"type":"text","text":"Nice \ud83c\udfb8 tone"}]})", AIProvider::Anthropic),
+               "Nice " + guitar + " tone");
+    EXPECT_EQ (ai::withSurrogatePairsJoined (R"("\uD83C\uDFB8")"), "\"" + guitar + "\"");
+
+    // An escaped backslash followed by "ud83c" is text, not an escape.
+    EXPECT_EQ (ai::withSurrogatePairsJoined (R"("\\ud83c\\udfb8")"), R"("\\ud83c\\udfb8")");
+    // Lone or reversed surrogates and other escapes are left for JUCE.
+    EXPECT_EQ (ai::withSurrogatePairsJoined (R"("\ud83c x \udfb8\ud83c \u00e9 \n")"), R"("\ud83c x \udfb8\ud83c \u00e9 \n")");
+    EXPECT_EQ (ai::withSurrogatePairsJoined (guitar + R"( \ud83c\udfb8)"), guitar + " " + guitar);
+}
+} // namespace
