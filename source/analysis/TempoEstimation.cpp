@@ -89,6 +89,9 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
     constexpr double slowestBpm = 60.0, fastestBpm = 200.0;
     constexpr float acceptance = 0.3f;
 
+    if (count < 4 || ! (entrySeconds > 0.0))
+        return {};
+
     // A click's rise lands in one entry or spreads over two, depending on where
     // it falls within a hop, so the raw series of a steady pulse is a comb of
     // spikes whose correlation jumps between neighbouring lags. A light 1-2-1
@@ -150,7 +153,7 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
 
     const auto confidence = (float) correlations.at (beatLag);
 
-    // A whole lag is too coarse a period (one entry is 2 % of a beat at
+    // A whole lag is too coarse a period (one entry is 3 % of a beat at
     // 174 BPM), so the peak is placed between lags by a parabola. The peaks at
     // two, three... beats carry the same period with the same absolute error,
     // so each one found divides the error again; they are followed as far as
@@ -180,7 +183,6 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
 OnsetTempoTracker::OnsetTempoTracker()
 {
     prepare (sampleRate);
-    samplesSinceAnalysed = holdSamples + 1;
 }
 
 int OnsetTempoTracker::decimationFor (double rate) noexcept

@@ -26,7 +26,7 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 // smoothed series with itself. The best-scoring lag wins, the longer lag
 // (slower tempo) on equal correlation, and is accepted when its correlation
 // exceeds 0.3; a half or third of it that scores nearly as well is taken as
-// the beat instead. Whole lags alone are too coarse (one entry is ~2 % of a
+// the beat instead. Whole lags alone are too coarse (one entry is ~3 % of a
 // beat at 174 BPM), so the period is then placed between lags by parabolic
 // interpolation of the correlation and sharpened on the peaks of later beats.
 TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds) noexcept;
@@ -100,7 +100,7 @@ private:
     int onsetWriteIndex = 0;
     float previousFluxEnergy = 0.0f;
     int holdSamples = 88200;
-    int samplesSinceAnalysed;  // saturates at holdSamples + 1
+    int samplesSinceAnalysed = 0;  // saturates at holdSamples + 1
     TempoEstimate estimate;
 };
 } // namespace analysis
