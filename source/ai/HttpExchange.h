@@ -45,8 +45,8 @@ HttpRequest toHttpRequest (const ProviderRequest& request);
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
 // Runs the exchange on a detached worker and hands the response to the message thread.
-// The completion must check that whatever it touches still exists (for an editor, hold
-// a juce::Component::SafePointer). When no worker can be started the completion still
+// The completion must check that whatever it touches still exists (for the editor, go
+// through its EditorHandle). When no worker can be started the completion still
 // arrives, with status 0, so a waiting state is always left.
 void startExchange (HttpRequest request,
                     ExchangeLimits limits,

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P (Providers, ProviderOverTheWire, ::testing::Values (
                        replies::anthropicAnswerAfterThinking ("Cut 2 dB at 250 Hz") },
     ProviderWireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key", "sk-secret-key",
                        replies::googleAnswerAfterThought ("Cut 2 dB at 250 Hz") }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (ExchangeWithFakeServer, AnthropicVersionHeaderTravelsWithTheKey)
 {

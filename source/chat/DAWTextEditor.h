@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The chat input box. It listens to its own key presses ahead of the text box so
+// the space bar never reaches the host while the box has the focus, and turns a
+// typed "__" into one space.
+class DAWTextEditor : public juce::TextEditor,
+                      public juce::KeyListener
+{
+public:
+    DAWTextEditor();
+    ~DAWTextEditor() override;
+
+    using juce::TextEditor::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DAWTextEditor)
+};

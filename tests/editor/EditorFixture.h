@@ -1,0 +1,70 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testing_support
+{
+// A processor with its settings in a scratch folder, and its editor, off-screen.
+struct EditorFixture : public ::testing::Test
+{
+    EditorFixture() { open(); }
+
+    QuorvaneEditor& open()
+    {
+        editor.reset();
+        editor = std::make_unique<QuorvaneEditor> (processor);
+        return *editor;
+    }
+
+    void close() { editor.reset(); }
+
+    ScratchFolder settings;
+    QuorvaneProcessor processor { settings.folder };
+    std::unique_ptr<QuorvaneEditor> editor;
+};
+
+inline ChatMessage chatMessage (const juce::String& role, const juce::String& content)
+{
+    ChatMessage m;
+    m.role = role;
+    m.content = content;
+    return m;
+}
+
+// Channels within tolerance: buttons and antialiased edges are drawn with
+// slightly altered colours.
+inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 32)
+{
+    const auto close = std::abs (actual.getRed() - expected.getRed()) <= tolerance
+                    && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+                    && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+
+    if (close)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true)
+                                         << " is not near " << expected.toDisplayString (true);
+}
+
+// Where the tests leave the images they render, for people to look at.
+inline juce::File artifactFile (const juce::String& name)
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                      .getParentDirectory().getParentDirectory().getChildFile ("test-artifacts");
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+inline void savePng (const juce::Image& image, const juce::String& name)
+{
+    auto file = artifactFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+}
