@@ -130,6 +130,30 @@ TEST_F (ExchangeWithFakeServer, AStalledReplyEndsAtTheOverallLimitAsStatusZero)
     EXPECT_LT (elapsed, std::chrono::seconds (10));
 }
 
+TEST_F (ExchangeWithFakeServer, CallingOffAllEndsWaitingWorkersAsStatusZeroAndLeavesNoneRunning)
+{
+    // What happens when the plug-in's code is unloaded while answers are awaited.
+    server.replyWith ({ 200, replies::openAIAnswer ("too late"), "application/json", 0, true });
+
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+        ai::startProviderRequest (request, { 60000, 120000 },
+                                  [&statuses] (int status, juce::String, AIProvider) { statuses.push_back (status); });
+    }
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return server.requests().size() == 3; }));
+
+    ai::callOffAllExchanges();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&statuses] { return statuses.size() == 3; }));
+    EXPECT_EQ (statuses, (std::vector<int> { 0, 0, 0 }));
+
+    // Exchanges started afterwards run normally.
+    server.replyWith ({ 200, replies::openAIAnswer ("on time") });
+    EXPECT_EQ (send (AIProvider::OpenAI).statusCode, 200);
+}
+
 TEST_F (ExchangeWithFakeServer, AReplyWithinTheLimitIsNotCutShort)
 {
     server.replyWith ({ 200, replies::googleAnswer ("fine"), "application/json", 400 });
