@@ -29,11 +29,13 @@ inline void pumpMessages (int milliseconds)
 }
 
 // A fresh folder under the system's temporary folder, deleted with the object.
+// The name is random: CTest runs test processes side by side, and two of them
+// looking for the next free numbered name at once would share one folder.
 struct ScratchFolder
 {
     ScratchFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quorvane-test", {}, false))
+                      .getChildFile ("quorvane-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace ai
 {
@@ -16,6 +17,9 @@ namespace
     // Cancels the stream when the deadline passes. JUCE's stream may block inside its
     // connection step for as long as the server stays silent; cancelling it from another
     // thread is the one way out that JUCE offers.
+    // Set while every running exchange is being called off (the plug-in is going away).
+    std::atomic<bool> callingOffAll { false };
+
     class Watchdog
     {
     public:
@@ -23,12 +27,19 @@ namespace
             : thread ([this, deadline, expire = std::move (onExpiry)]
                       {
                           std::unique_lock<std::mutex> lock (mutex);
-                          if (! wake.wait_until (lock, deadline, [this] { return stopped; }))
+                          for (;;)
                           {
-                              fired = true;
-                              lock.unlock();
-                              expire();
+                              const auto nextLook = std::min (deadline, Clock::now() + std::chrono::milliseconds (50));
+                              if (wake.wait_until (lock, nextLook, [this] { return stopped; }))
+                                  return;
+
+                              if (Clock::now() >= deadline || callingOffAll.load())
+                                  break;
                           }
+
+                          fired = true;
+                          lock.unlock();
+                          expire();
                       })
         {
         }
@@ -115,6 +126,85 @@ namespace
     }
 }
 
+namespace
+{
+    // The workers still running. A plug-in's code can be unloaded while a reply is
+    // awaited (the host closes the project, or quits); a worker left running then
+    // would execute code that is gone. The list is joined when the plug-in's module
+    // is torn down, after every exchange has been called off.
+    class Workers
+    {
+    public:
+        static Workers& get()
+        {
+            static Workers workers;
+            return workers;
+        }
+
+        ~Workers() { callOffAll(); }
+
+        void launch (std::function<void()> work)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            reapFinished();
+
+            auto done = std::make_shared<std::atomic<bool>> (false);
+            std::thread thread ([done, work = std::move (work)]
+                                {
+                                    work();
+                                    done->store (true);
+                                });
+            running.push_back ({ std::move (thread), done });
+        }
+
+        void callOffAll()
+        {
+            std::vector<Worker> toJoin;
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                toJoin.swap (running);
+            }
+
+            callingOffAll = true;
+            for (auto& worker : toJoin)
+                if (worker.thread.joinable())
+                    worker.thread.join();
+            callingOffAll = false;
+        }
+
+    private:
+        struct Worker
+        {
+            std::thread thread;
+            std::shared_ptr<std::atomic<bool>> done;
+        };
+
+        void reapFinished()
+        {
+            for (auto it = running.begin(); it != running.end();)
+            {
+                if (it->done->load())
+                {
+                    it->thread.join();
+                    it = running.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+            }
+        }
+
+        std::mutex mutex;
+        std::vector<Worker> running;
+    };
+}
+
+void callOffAllExchanges()
+{
+    Workers::get().callOffAll();
+}
+
 HttpRequest toHttpRequest (const ProviderRequest& request)
 {
     return { "POST", request.url, request.headers, request.body };
@@ -152,10 +242,10 @@ void startExchange (HttpRequest request,
 
     try
     {
-        std::thread ([request = std::move (request), limits, deliver]
-                     {
-                         deliver (performExchange (request, limits));
-                     }).detach();
+        Workers::get().launch ([request = std::move (request), limits, deliver]
+                               {
+                                   deliver (performExchange (request, limits));
+                               });
     }
     catch (const std::system_error&)
     {

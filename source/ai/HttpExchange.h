@@ -44,13 +44,17 @@ HttpRequest toHttpRequest (const ProviderRequest& request);
 // Blocking; call it from a worker thread, never from the message thread.
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
-// Runs the exchange on a detached worker and hands the response to the message thread.
-// The completion must check that whatever it touches still exists (for an editor, hold
-// a juce::Component::SafePointer). When no worker can be started the completion still
+// Runs the exchange on a worker thread and hands the response to the message thread.
+// The completion must check that whatever it touches still exists (for the editor, go
+// through its EditorHandle). When no worker can be started the completion still
 // arrives, with status 0, so a waiting state is always left.
 void startExchange (HttpRequest request,
                     ExchangeLimits limits,
                     std::function<void (HttpResponse)> completionOnMessageThread);
+
+// Ends every running exchange at once (each completes as status 0) and waits for its
+// worker. Runs by itself when the plug-in's code is unloaded.
+void callOffAllExchanges();
 
 // The same for a provider request; the completion gets the request's provider back.
 void startProviderRequest (ProviderRequest request,

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "analysis/FeatureText.h"
 #include "editor/PluginEditor.h"
 #include "processor/BusLayout.h"
 #include "processor/Trace.h"
@@ -43,10 +44,11 @@ void QuorvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     Trace::append ("=== prepareToPlay called ===\n");
     Trace::append ("sampleRate: " + juce::String (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
     currentSampleRate = sampleRate;
+    analysisEngine.prepare (sampleRate);
     Trace::append ("prepareToPlay finished\n\n");
 }
 
-void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -55,6 +57,11 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     for (auto channel = numIn; channel < numOut; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    AnalysisSnapshot record;
+    if (analysisEngine.process (buffer.getArrayOfReadPointers(), std::min (numIn, buffer.getNumChannels()),
+                                buffer.getNumSamples(), midiMessages, record))
+        analysisSnapshot.store (record);
 }
 
 bool QuorvaneProcessor::hasEditor() const
@@ -103,7 +110,8 @@ bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 juce::String QuorvaneProcessor::getFeatureJSON() const
 {
-    return {};
+    // One load, so every figure in the text comes from the same analysed block.
+    return analysis::formatFeatureText (analysisSnapshot.load(), trackName);
 }
 
 void QuorvaneProcessor::saveApiKeyToFile()

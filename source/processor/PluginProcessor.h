@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analysis/AnalysisSnapshot.h"
+#include "analysis/LiveAnalysisEngine.h"
+#include "analysis/SeqLock.h"
 #include "processor/AIProvider.h"
 #include "processor/PersistentState.h"
 
@@ -51,6 +53,11 @@ public:
     juce::String chatHistory;
     juce::String trackName;
 
+    // The latest analysed block's record, handed from the audio thread to any
+    // reader without blocking the audio thread: readers take one load() and use
+    // that copy.
+    SeqLock<AnalysisSnapshot> analysisSnapshot;
+
     double currentSampleRate = 44100.0;
 
     juce::String apiKey;
@@ -61,6 +68,9 @@ public:
 
 private:
     juce::File settingsFolder;
+
+    // Audio-thread state; sized here, never resized while playing.
+    analysis::LiveAnalysisEngine analysisEngine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
 };

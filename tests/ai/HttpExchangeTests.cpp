@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P (Providers, ProviderOverTheWire, ::testing::Values (
                        replies::anthropicAnswerAfterThinking ("Cut 2 dB at 250 Hz") },
     ProviderWireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key", "sk-secret-key",
                        replies::googleAnswerAfterThought ("Cut 2 dB at 250 Hz") }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (ExchangeWithFakeServer, AnthropicVersionHeaderTravelsWithTheKey)
 {
@@ -128,6 +128,30 @@ TEST_F (ExchangeWithFakeServer, AStalledReplyEndsAtTheOverallLimitAsStatusZero)
     // The server would hold the reply until the end of the test; the 30 s connection
     // time-out must not be what ends the wait.
     EXPECT_LT (elapsed, std::chrono::seconds (10));
+}
+
+TEST_F (ExchangeWithFakeServer, CallingOffAllEndsWaitingWorkersAsStatusZeroAndLeavesNoneRunning)
+{
+    // What happens when the plug-in's code is unloaded while answers are awaited.
+    server.replyWith ({ 200, replies::openAIAnswer ("too late"), "application/json", 0, true });
+
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+        ai::startProviderRequest (request, { 60000, 120000 },
+                                  [&statuses] (int status, juce::String, AIProvider) { statuses.push_back (status); });
+    }
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return server.requests().size() == 3; }));
+
+    ai::callOffAllExchanges();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&statuses] { return statuses.size() == 3; }));
+    EXPECT_EQ (statuses, (std::vector<int> { 0, 0, 0 }));
+
+    // Exchanges started afterwards run normally.
+    server.replyWith ({ 200, replies::openAIAnswer ("on time") });
+    EXPECT_EQ (send (AIProvider::OpenAI).statusCode, 200);
 }
 
 TEST_F (ExchangeWithFakeServer, AReplyWithinTheLimitIsNotCutShort)

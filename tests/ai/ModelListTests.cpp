@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P (Providers, ModelListFetch, ::testing::Values (
                 replies::anthropicModelList ({ "claude-sonnet-5-5" }), { "claude-sonnet-5-5" } },
     FetchCase { "Google", AIProvider::Google, "/v1beta/models?pageSize=1000", "x-goog-api-key", "sk-list-key",
                 replies::googleModelList ({ "gemini-3.8-flash" }, { "text-embedding-004" }), { "gemini-3.8-flash" } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ModelListFetchFailure, ARefusedKeyOrNoServerGivesNoList)
 {

@@ -245,14 +245,20 @@ protected:
         std::function<void (const juce::var&)> walk = [&] (const juce::var& v)
         {
             if (auto* array = v.getArray())
+            {
                 for (auto& element : *array)
                     walk (element);
+            }
             else if (auto* object = v.getDynamicObject())
+            {
                 for (auto& property : object->getProperties())
+                {
                     if ((property.name == juce::Identifier ("content") || property.name == juce::Identifier ("text")) && property.value.isString())
                         result.add (property.value.toString());
                     else
                         walk (property.value);
+                }
+            }
         };
         walk (body["messages"].isVoid() ? body["contents"] : body["messages"]);
         result.removeString ("SYS");   // OpenAI keeps the system prompt among the messages
@@ -296,5 +302,5 @@ INSTANTIATE_TEST_SUITE_P (Providers, EveryBuilder, ::testing::Values (
     BuilderCase { "OpenAI", AIProvider::OpenAI },
     BuilderCase { "Anthropic", AIProvider::Anthropic },
     BuilderCase { "Google", AIProvider::Google }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -189,5 +189,5 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (
                  EXPECT_TRUE (uris.contains (QUORVANE_LV2_URI)) << uris.joinIntoString (", ");
                  return juce::String (QUORVANE_LV2_URI);
              } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -10,10 +10,24 @@ using juce::AudioChannelSet;
 
 namespace
 {
+// Channel sets are built inside the test: static JUCE objects in a table would
+// outlive JUCE's leak detector.
+AudioChannelSet channelSet (int channels)
+{
+    switch (channels)
+    {
+        case 0:  return AudioChannelSet::disabled();
+        case 1:  return AudioChannelSet::mono();
+        case 2:  return AudioChannelSet::stereo();
+        case 4:  return AudioChannelSet::quadraphonic();
+        default: return AudioChannelSet::create5point1();
+    }
+}
+
 struct LayoutCase
 {
     const char* name;
-    AudioChannelSet in, out;
+    int in, out;
     bool accepted;
 };
 
@@ -25,23 +39,23 @@ TEST_P (BusLayouts, AcceptsMonoAndStereoOnly)
     QuorvaneProcessor processor (settings.folder);
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (GetParam().in);
-    layout.outputBuses.add (GetParam().out);
+    layout.inputBuses.add (channelSet (GetParam().in));
+    layout.outputBuses.add (channelSet (GetParam().out));
 
     EXPECT_EQ (processor.isBusesLayoutSupported (layout), GetParam().accepted) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
-    LayoutCase { "stereo in, stereo out", AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
-    LayoutCase { "mono in, mono out", AudioChannelSet::mono(), AudioChannelSet::mono(), true },
-    LayoutCase { "mono in, stereo out", AudioChannelSet::mono(), AudioChannelSet::stereo(), true },
-    LayoutCase { "stereo in, mono out", AudioChannelSet::stereo(), AudioChannelSet::mono(), true },
-    LayoutCase { "disabled in, stereo out", AudioChannelSet::disabled(), AudioChannelSet::stereo(), true },
-    LayoutCase { "5.1 in, disabled out", AudioChannelSet::create5point1(), AudioChannelSet::disabled(), true },
-    LayoutCase { "quad in, stereo out", AudioChannelSet::quadraphonic(), AudioChannelSet::stereo(), false },
-    LayoutCase { "stereo in, quad out", AudioChannelSet::stereo(), AudioChannelSet::quadraphonic(), false },
-    LayoutCase { "5.1 in, 5.1 out", AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), false },
-    LayoutCase { "mono in, 5.1 out", AudioChannelSet::mono(), AudioChannelSet::create5point1(), false }));
+    LayoutCase { "stereo in, stereo out", 2, 2, true },
+    LayoutCase { "mono in, mono out", 1, 1, true },
+    LayoutCase { "mono in, stereo out", 1, 2, true },
+    LayoutCase { "stereo in, mono out", 2, 1, true },
+    LayoutCase { "disabled in, stereo out", 0, 2, true },
+    LayoutCase { "5.1 in, disabled out", 6, 0, true },
+    LayoutCase { "quad in, stereo out", 4, 2, false },
+    LayoutCase { "stereo in, quad out", 2, 4, false },
+    LayoutCase { "5.1 in, 5.1 out", 6, 6, false },
+    LayoutCase { "mono in, 5.1 out", 1, 6, false }));
 
 TEST (BusLayoutsWithoutBuses, MissingBusesCountAsDisabled)
 {

@@ -138,7 +138,9 @@ TEST (SettingsFile, RoundTripsKeyAndProviderWithSpecialCharacters)
 
     for (auto provider : { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google })
     {
-        const StoredSettings written { "k\"ey' & <x> \xc3\xa9", provider };
+        StoredSettings written;
+        written.apiKey = juce::String::fromUTF8 ("k\"ey' & <x> \xc3\xa9");
+        written.provider = provider;
         ASSERT_TRUE (SettingsFile::save (folder, written));
 
         const auto read = SettingsFile::load (SettingsFile::fileIn (folder));

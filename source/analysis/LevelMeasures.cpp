@@ -1,0 +1,62 @@
+#include "analysis/LevelMeasures.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace analysis
+{
+// Sums run in double precision: a 4096-sample block of a quiet signal would
+// otherwise lose the low bits that decide the -50 dB gate.
+LevelFigures measureLevel (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return {};
+
+    double sumSquares = 0.0;
+    float peak = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* data = channels[c];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = data[i];
+            sumSquares += (double) x * (double) x;
+            peak = std::max (peak, std::abs (x));
+        }
+    }
+
+    return { (float) std::sqrt (sumSquares / ((double) numChannels * (double) numSamples)), peak };
+}
+
+StereoFigures measureStereo (const float* left, const float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return { 0.0f, 1.0f };
+
+    double midSq = 0.0, sideSq = 0.0, leftSq = 0.0, rightSq = 0.0, cross = 0.0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = left[i], r = right[i];
+        const auto mid = (l + r) * 0.5f;
+        const auto side = (l - r) * 0.5f;
+        midSq += (double) mid * mid;
+        sideSq += (double) side * side;
+        leftSq += (double) l * l;
+        rightSq += (double) r * r;
+        cross += (double) l * r;
+    }
+
+    const auto n = (double) numSamples;
+    const auto midRms = std::sqrt (midSq / n);
+    const auto sideRms = std::sqrt (sideSq / n);
+    const auto rmsL = std::sqrt (leftSq / n);
+    const auto rmsR = std::sqrt (rightSq / n);
+
+    StereoFigures figures;
+    figures.width = midRms > 0.0001 ? (float) std::min (sideRms / midRms, 1.0) : 0.0f;
+    figures.correlation = (rmsL > 0.0001 && rmsR > 0.0001) ? (float) ((cross / n) / (rmsL * rmsR)) : 1.0f;
+    return figures;
+}
+} // namespace analysis
