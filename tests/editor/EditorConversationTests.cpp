@@ -136,6 +136,8 @@ TEST_F (EditorConversation, SystemPromptCarriesTheFeatureTextStyleInstrumentsAnd
     const auto prompt = testing_support::systemPromptOf (bodyOfLastRequest(), AIProvider::Anthropic);
     const auto featureText = processor.getFeatureJSON();
 
+    // The live figures as the processor writes them, track name included.
+    EXPECT_TRUE (featureText.contains ("\"track_name\": \"Lead Vocal\""));
     EXPECT_TRUE (prompt.contains ("- Target Style: Hip-Hop / Trap\n- Style Characteristics: Heavy 808s, crisp snares"));
     EXPECT_TRUE (prompt.contains ("- Live Metrics: " + featureText + "\n\n## AVAILABLE SYNTH INSTRUMENTS"));
     EXPECT_TRUE (prompt.contains ("- Alchemy (50 presets)\n"));
