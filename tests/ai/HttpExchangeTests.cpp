@@ -42,6 +42,8 @@ struct ProviderWireCase
     std::string reply;
 };
 
+void PrintTo (const ProviderWireCase& c, std::ostream* os) { *os << c.name; }
+
 class ProviderOverTheWire : public ExchangeWithFakeServer,
                             public ::testing::WithParamInterface<ProviderWireCase> {};
 
@@ -93,6 +95,11 @@ struct StatusCase
     std::string body;
     std::string contentType;
 };
+
+void PrintTo (const StatusCase& c, std::ostream* os)
+{
+    *os << "status " << c.status << ", " << c.contentType << (c.body.empty() ? ", empty body" : "");
+}
 
 class StatusPassThrough : public ExchangeWithFakeServer,
                           public ::testing::WithParamInterface<StatusCase> {};

@@ -190,6 +190,8 @@ struct AudioCase
     const char* expectedTempo;
 };
 
+void PrintTo (const AudioCase& c, std::ostream* os) { *os << c.name; }
+
 class ImportedAudioValues : public ::testing::TestWithParam<AudioCase> {};
 
 TEST_P (ImportedAudioValues, FormatWidthKeyAndTempo)
@@ -237,6 +239,11 @@ struct UserTextCase
     const char* styleName;
     const char* expected;
 };
+
+void PrintTo (const UserTextCase& c, std::ostream* os)
+{
+    *os << "message \"" << c.message << "\", style \"" << c.styleName << "\"";
+}
 
 class MixAdviceUserText : public ::testing::TestWithParam<UserTextCase> {};
 

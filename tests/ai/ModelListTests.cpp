@@ -16,6 +16,8 @@ struct ParseCase
     juce::StringArray expected;
 };
 
+void PrintTo (const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ModelListParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P (ModelListParsing, ReadsIdsFromEachProvidersReplyShape)
@@ -54,6 +56,8 @@ struct FetchCase
     std::string reply;
     juce::StringArray expected;
 };
+
+void PrintTo (const FetchCase& c, std::ostream* os) { *os << c.name; }
 
 class ModelListFetch : public ::testing::TestWithParam<FetchCase>
 {

@@ -17,6 +17,8 @@ struct EndpointCase
     bool expectedOwnHost;
 };
 
+void PrintTo (const EndpointCase& c, std::ostream* os) { *os << c.name; }
+
 class EndpointResolution : public ::testing::TestWithParam<EndpointCase> {};
 
 TEST_P (EndpointResolution, AppliesTheUsersChoicesOverTheDefaults)
@@ -89,6 +91,8 @@ struct HeaderCase
     AIProvider provider;
     const char* expected;
 };
+
+void PrintTo (const HeaderCase& c, std::ostream* os) { *os << providerToText (c.provider); }
 
 class ProviderHeaders : public ::testing::TestWithParam<HeaderCase> {};
 

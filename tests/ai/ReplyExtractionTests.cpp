@@ -18,6 +18,8 @@ struct ExtractionCase
     juce::String expected;
 };
 
+void PrintTo (const ExtractionCase& c, std::ostream* os) { *os << c.name; }
+
 class Extraction : public ::testing::TestWithParam<ExtractionCase> {};
 
 TEST_P (Extraction, FindsTheAnswerOrReportsAParseFailure)
@@ -74,6 +76,8 @@ struct ReportCase
     bool isImageRequest;
     ai::CompletionReport expected;
 };
+
+void PrintTo (const ReportCase& c, std::ostream* os) { *os << c.name; }
 
 class Completion : public ::testing::TestWithParam<ReportCase> {};
 

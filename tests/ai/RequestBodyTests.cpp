@@ -230,6 +230,8 @@ struct BuilderCase
     AIProvider provider;
 };
 
+void PrintTo (const BuilderCase& c, std::ostream* os) { *os << c.name; }
+
 class EveryBuilder : public ::testing::TestWithParam<BuilderCase>
 {
 protected:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iomanip>
+#include <sstream>
 
 using namespace analysis_test;
 
@@ -154,6 +156,14 @@ struct FixedCase
     const char* text;
 };
 
+// Ten digits show a float's rounding error (0.15f) without burying 0.05 in noise.
+void PrintTo (const FixedCase& c, std::ostream* os)
+{
+    std::ostringstream value;
+    value << std::setprecision (10) << c.value;
+    *os << value.str() << " to " << c.decimals << " decimals";
+}
+
 class FixedNotation : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P (FixedNotation, AsPrintfInTheCLocale)
@@ -184,6 +194,8 @@ struct KeyNameCase
     bool isMinor;
     const char* name;
 };
+
+void PrintTo (const KeyNameCase& c, std::ostream* os) { *os << "root " << c.root << (c.isMinor ? " minor" : " major"); }
 
 class KeyNameOf : public ::testing::TestWithParam<KeyNameCase> {};
 

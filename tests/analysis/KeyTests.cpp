@@ -55,6 +55,8 @@ struct PitchCase
     int pitchClass;
 };
 
+void PrintTo (const PitchCase& c, std::ostream* os) { *os << c.hz << " Hz"; }
+
 class PitchClassOf : public ::testing::TestWithParam<PitchCase> {};
 
 TEST_P (PitchClassOf, NearestEqualTemperedNote)

@@ -50,6 +50,15 @@ struct RunCase
     double sampleRate;
 };
 
+void PrintTo (const RunCase& c, std::ostream* os)
+{
+    *os << "blocks of " << c.blockSize << " at ";
+    if (c.sampleRate > 0.0)
+        *os << c.sampleRate << " Hz";
+    else
+        *os << "the file's rate";
+}
+
 class LiveFileRunAt : public LiveFileRun, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P (LiveFileRunAt, PlaysTheWholeFileInBlocks)

@@ -15,6 +15,8 @@ struct EdgeCase
     int fluxFirst, fluxLast;
 };
 
+void PrintTo (const EdgeCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+
 class BandEdgesAt : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P (BandEdgesAt, TruncatedBinsOfTheBandLimits)
@@ -76,6 +78,8 @@ struct BandCase
     double hz;
     int loudestBand;  // 0 low, 1 mid, 2 high
 };
+
+void PrintTo (const BandCase& c, std::ostream* os) { *os << c.hz << " Hz sine, loudest band " << c.loudestBand; }
 
 class BandOfASine : public ::testing::TestWithParam<BandCase> {};
 

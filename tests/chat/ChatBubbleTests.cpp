@@ -36,6 +36,8 @@ struct RoleCase
     const char* header;
 };
 
+void PrintTo (const RoleCase& c, std::ostream* os) { *os << "role \"" << c.role << "\""; }
+
 class BubbleKinds : public ::testing::TestWithParam<RoleCase> {};
 
 TEST_P (BubbleKinds, FollowTheRoleExactly)
@@ -66,6 +68,21 @@ struct HeightCase
     int width;
     int extra;   // added to the text height; the result is never below 50
 };
+
+void PrintTo (const HeightCase& c, std::ostream* os)
+{
+    *os << "role \"" << c.role << "\", ";
+    const auto lines = juce::StringArray::fromLines (c.text).size();
+    if (c.text.isEmpty())
+        *os << "empty text";
+    else if (lines > 1)
+        *os << lines << "-line text";
+    else if (c.text.length() > 20)
+        *os << c.text.length() << "-character text";
+    else
+        *os << "text \"" << c.text << "\"";
+    *os << ", width " << c.width;
+}
 
 class PreferredHeights : public ::testing::TestWithParam<HeightCase> {};
 
@@ -113,6 +130,11 @@ struct TextViewCase
     int width, height;
     juce::Rectangle<int> textView;
 };
+
+void PrintTo (const TextViewCase& c, std::ostream* os)
+{
+    *os << "role \"" << c.role << "\", " << c.width << " x " << c.height;
+}
 
 class TextViewBounds : public ::testing::TestWithParam<TextViewCase> {};
 
@@ -202,6 +224,8 @@ struct PaintCase
     const char* role;
     juce::Colour fill;
 };
+
+void PrintTo (const PaintCase& c, std::ostream* os) { *os << "role \"" << c.role << "\""; }
 
 class BubblePaint : public ::testing::TestWithParam<PaintCase> {};
 

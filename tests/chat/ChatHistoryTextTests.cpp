@@ -86,6 +86,8 @@ struct EscapeCase
     const char* content;         // UTF-8
 };
 
+void PrintTo (const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
 class StoredEscapes : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P (StoredEscapes, ReadBackAsTheCharacters)
@@ -111,6 +113,8 @@ struct UnreadableCase
     const char* name;
     const char* text;
 };
+
+void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableHistory : public ::testing::TestWithParam<UnreadableCase> {};
 

@@ -121,6 +121,8 @@ struct RebuildCase
     std::vector<ChatMessage> before, after;
 };
 
+void PrintTo (const RebuildCase& c, std::ostream* os) { *os << c.name; }
+
 class IncrementalRebuild : public ::testing::TestWithParam<RebuildCase> {};
 
 TEST_P (IncrementalRebuild, MatchesAFreshList)

@@ -17,6 +17,8 @@ struct RuleCase
     InputKeyRules::Action action;
 };
 
+void PrintTo (const RuleCase& c, std::ostream* os) { *os << c.name; }
+
 class InputKeyRuleTable : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P (InputKeyRuleTable, DecidesBeforeTheTextBox)
@@ -76,6 +78,8 @@ struct TypingCase
     std::vector<juce::juce_wchar> keys;
     const char* text;
 };
+
+void PrintTo (const TypingCase& c, std::ostream* os) { *os << c.name; }
 
 class Typing : public TypingFixture, public ::testing::WithParamInterface<TypingCase> {};
 

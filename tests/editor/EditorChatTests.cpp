@@ -118,6 +118,8 @@ struct BadHistoryCase
     const char* text;
 };
 
+void PrintTo (const BadHistoryCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorWithUnreadableHistory : public EditorChat, public ::testing::WithParamInterface<BadHistoryCase> {};
 
 TEST_P (EditorWithUnreadableHistory, OpensEmptyAndLeavesTheStoredTextUntilTheNextChange)

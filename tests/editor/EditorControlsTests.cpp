@@ -20,6 +20,8 @@ struct LabelCase
     juce::Colour colour;
 };
 
+void PrintTo (const LabelCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorLabels : public EditorFixture, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P (EditorLabels, ShowTheirTextInTheirFontAndColour)
@@ -53,6 +55,8 @@ struct ButtonCase
     juce::Colour fill, text;
     bool enabled;
 };
+
+void PrintTo (const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorButtons : public EditorFixture, public ::testing::WithParamInterface<ButtonCase> {};
 
@@ -225,6 +229,8 @@ struct DragCase
     bool interested;
 };
 
+void PrintTo (const DragCase& c, std::ostream* os) { *os << c.name; }
+
 class FileDragInterest : public EditorFixture, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P (FileDragInterest, AcceptsMidiAndImagesOnly)
@@ -276,6 +282,8 @@ struct ClickCase
     int x, y;
     bool focusesInput;
 };
+
+void PrintTo (const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorClicks : public EditorFixture, public ::testing::WithParamInterface<ClickCase> {};
 

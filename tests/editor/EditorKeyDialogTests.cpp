@@ -3,6 +3,15 @@
 #include "editor/EditorFixture.h"
 #include "editor/KeyDialog.h"
 
+// Beside the enum so that GoogleTest finds it; file-local so no other test file clashes.
+namespace ai
+{
+static void PrintTo (KeyPrompt prompt, std::ostream* os)
+{
+    *os << (prompt == KeyPrompt::setupRequired ? "setupRequired" : "aiSettings");
+}
+} // namespace ai
+
 namespace
 {
 using testing_support::FakeProviderServer;

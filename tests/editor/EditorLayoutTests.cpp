@@ -14,6 +14,8 @@ struct LayoutCase
     std::map<std::string, R> bounds;
 };
 
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorLayoutAtSize : public testing_support::EditorFixture,
                            public ::testing::WithParamInterface<LayoutCase> {};
 

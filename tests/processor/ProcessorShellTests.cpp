@@ -31,6 +31,8 @@ struct LayoutCase
     bool accepted;
 };
 
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class BusLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P (BusLayouts, AcceptsMonoAndStereoOnly)
@@ -96,6 +98,11 @@ struct PassThroughCase
 {
     int inputs, outputs, samples;
 };
+
+void PrintTo (const PassThroughCase& c, std::ostream* os)
+{
+    *os << c.inputs << " in, " << c.outputs << " out, " << c.samples << " samples";
+}
 
 class PassThrough : public ::testing::TestWithParam<PassThroughCase> {};
 

@@ -166,6 +166,8 @@ struct LoadCase
     AIProvider expectedProvider;
 };
 
+void PrintTo (const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P (SettingsLoad, FallsBackToDefaults)
