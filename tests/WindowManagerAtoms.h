@@ -15,28 +15,49 @@ namespace testing_support
 // still never show a native window: dialogs are moved into a window without a native
 // peer before they become visible (HeadlessDialogHost).
 //
-// Call before JUCE opens its display. The connection stays open: an X server with no
-// clients left resets itself and forgets its atoms.
-inline void provideWindowManagerAtoms()
+// Call before JUCE opens its display and keep the result until JUCE has shut down: the
+// connection stays open meanwhile, since an X server with no clients left resets itself
+// and forgets its atoms.
+class WindowManagerAtoms
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-        return;
+public:
+    WindowManagerAtoms()
+    {
+        const char* display = std::getenv ("DISPLAY");
+        if (display == nullptr || *display == 0)
+            return;
 
-    void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
+        x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return;
 
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
 
-    auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-    if (openDisplay == nullptr || internAtom == nullptr)
-        return;
+        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        if (openDisplay == nullptr || internAtom == nullptr)
+            return;
 
-    if (auto* connection = openDisplay (nullptr))
-        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE" })
-            internAtom (connection, name, 0);
-}
+        connection = openDisplay (nullptr);
+        if (connection != nullptr)
+            for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE" })
+                internAtom (connection, name, 0);
+    }
+
+    ~WindowManagerAtoms()
+    {
+        using CloseDisplay = int (*) (void*);
+        if (connection != nullptr)
+            if (auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay")))
+                closeDisplay (connection);
+    }
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
+    void* x11 = nullptr;
+    void* connection = nullptr;
+};
 }
