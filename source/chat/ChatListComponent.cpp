@@ -32,11 +32,7 @@ void ChatListComponent::rebuildFromHistory (const std::vector<ChatMessage>& mess
     while (kept < limit && bubbles.getUnchecked (kept)->shows (messages[(size_t) kept]))
         ++kept;
 
-    if (kept == 0)
-        bubbles.clear (true);
-    else
-        while (bubbles.size() > kept)
-            bubbles.removeLast (1, true);
+    bubbles.removeLast (bubbles.size() - kept, true);
 
     if (contentHolder.getNumChildComponents() != bubbles.size())
     {

@@ -43,7 +43,6 @@ void QuorvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     Trace::append ("=== prepareToPlay called ===\n");
     Trace::append ("sampleRate: " + juce::String (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
-    currentSampleRate = sampleRate;
     analysisEngine.prepare (sampleRate);
     Trace::append ("prepareToPlay finished\n\n");
 }

@@ -47,8 +47,6 @@ public:
     // Writes the current key, provider and provider services to the settings file.
     void saveApiKeyToFile();
 
-    juce::File getSettingsFolder() const { return settingsFolder; }
-
     // Message-thread fields shared with the editor.
     juce::String chatHistory;
     juce::String trackName;
@@ -57,8 +55,6 @@ public:
     // reader without blocking the audio thread: readers take one load() and use
     // that copy.
     SeqLock<AnalysisSnapshot> analysisSnapshot;
-
-    double currentSampleRate = 44100.0;
 
     juce::String apiKey;
     AIProvider provider = AIProvider::OpenAI;
