@@ -116,9 +116,8 @@ void WorstBlock (benchmark::State& state)
 
     const auto& signal = musicLikeSignal();
     const auto blocksInSignal = signal.size() / (size_t) blockSize;
-    const auto hop = analysis::OnsetTempoTracker::hopSamplesFor (sampleRate);
-    const auto blocksPerRun = std::max ((size_t) (analysis::OnsetTempoTracker::ringSize * hop) / (size_t) blockSize + 2,
-                                        (size_t) analysis::LiveKeyTracker::blocksPerEstimate + 2);
+    // Long enough for the first tempo search (512 hops, ~6 s) and several key estimates.
+    const auto blocksPerRun = (size_t) (8.0 * sampleRate) / (size_t) blockSize + 2;
 
     juce::AudioBuffer<float> block (2, blockSize);
     const juce::MidiBuffer midi;
@@ -135,8 +134,9 @@ void WorstBlock (benchmark::State& state)
             const auto* source = signal.data() + (index++ % blocksInSignal) * (size_t) blockSize;
             block.copyFrom (0, 0, source, blockSize);
             block.copyFrom (1, 0, source, blockSize, 0.8f);
-            const auto entriesBefore = engine.tempo().entriesSinceEstimate();
-            const auto chromaBefore = engine.key().blocksGathered();
+            const auto searchesBefore = engine.tempo().searchesBegun();
+            const auto searchingBefore = engine.tempo().searching();
+            const auto estimatesBefore = engine.key().estimatesMade();
 
             const auto start = threadSeconds();
             {
@@ -149,9 +149,9 @@ void WorstBlock (benchmark::State& state)
             worstThisRun = std::max (worstThisRun, seconds);
             total += seconds;
             ++blocks;
-            if (engine.tempo().entriesSinceEstimate() < entriesBefore)
+            if (searchingBefore || engine.tempo().searchesBegun() != searchesBefore)
                 worstTempo = std::max (worstTempo, seconds);
-            if (engine.key().blocksGathered() < chromaBefore)
+            if (engine.key().estimatesMade() != estimatesBefore)
                 worstKey = std::max (worstKey, seconds);
         }
 
@@ -169,13 +169,19 @@ BENCHMARK (WorstBlock)->RangeMultiplier (2)->Range (32, 4096)->UseManualTime()->
 
 void TempoSearch (benchmark::State& state)
 {
-    std::array<float, 512> onsets {};
+    std::array<float, analysis::TempoSearch::maxEntries> onsets {};
     juce::Random random (3);
     for (size_t i = 0; i < onsets.size(); ++i)
         onsets[i] = (i % 37 == 0 ? 5000.0f : 0.0f) + random.nextFloat() * 100.0f;
 
+    // The whole search, all steps in one go: what one search costs in total.
+    analysis::TempoSearch search;
     for (auto _ : state)
-        benchmark::DoNotOptimize (analysis::estimateTempo (onsets.data(), 512, 512.0 / 44100.0));
+    {
+        search.begin (onsets.data(), (int) onsets.size(), 256.0 / 22050.0);
+        while (! search.step()) {}
+        benchmark::DoNotOptimize (search.result());
+    }
 }
 
 BENCHMARK (TempoSearch)->Unit (benchmark::kMicrosecond);

@@ -10,6 +10,7 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     ladspa-sdk
+    libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libclang-rt-19-dev
     xvfb xauth
 )

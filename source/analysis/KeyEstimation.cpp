@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace analysis
 {
@@ -13,20 +14,131 @@ int pitchClassOfFrequency (float hz) noexcept
     return ((midiPitch % 12) + 12) % 12;
 }
 
-void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz) noexcept
+//==============================================================================
+void SemitoneMap::prepare (int numBins, double binHz) noexcept
 {
+    shareCount.fill (0);
+    firstBin = 0;
+    lastBin = -1;
+
+    if (! (binHz > 0.0) || numBins <= 0)
+        return;
+
+    const auto pitchOf = [] (double hz) { return 12.0 * std::log2 (hz / 440.0) + 69.0; };
+    const auto lowestPitch = lowestNote - 0.5, highestPitch = highestNote + 0.5;
+    numBins = std::min (numBins, maxBins);
+
     for (int k = 1; k < numBins; ++k)
     {
-        const auto hz = (float) k * binHz;
-        if (hz < 65.0f)
+        const auto low = pitchOf ((k - 0.5) * binHz);
+        const auto high = pitchOf ((k + 0.5) * binHz);
+        if (high <= lowestPitch)
             continue;
-        if (hz > 2000.0f)
+        if (low >= highestPitch)
             break;
 
-        chroma[(size_t) pitchClassOfFrequency (hz)] += magnitudes[k] * magnitudes[k];
+        const auto width = high - low;
+        auto& count = shareCount[(size_t) k];
+        for (int note = std::max (lowestNote, (int) std::floor (low + 0.5)); note <= highestNote && count < maxShares; ++note)
+        {
+            const auto overlap = std::min (high, note + 0.5) - std::max (low, note - 0.5);
+            if (note - 0.5 >= high)
+                break;
+            if (overlap <= 0.0)
+                continue;
+
+            notes[(size_t) k][count] = (short) (note - lowestNote);
+            weights[(size_t) k][count] = (float) (overlap / width);
+            ++count;
+        }
+
+        if (count > 0)
+        {
+            if (lastBin < 0)
+                firstBin = k;
+            lastBin = k;
+        }
     }
 }
 
+void SemitoneMap::accumulate (const float* power, float* energy) const noexcept
+{
+    for (int k = firstBin; k <= lastBin; ++k)
+    {
+        const auto p = power[k];
+        const auto& binNotes = notes[(size_t) k];
+        const auto& binWeights = weights[(size_t) k];
+        for (int s = 0; s < shareCount[(size_t) k]; ++s)
+            energy[binNotes[(size_t) s]] += binWeights[(size_t) s] * p;
+    }
+}
+
+void foldSemitones (const float* energy, Chroma& chroma) noexcept
+{
+    // Every note also sounds its twelfth (third harmonic, a fifth up) and its
+    // seventeenth (fifth harmonic, a major third up). Left in, they pull the
+    // key a fifth up or towards the relative minor; half of the amplitude of
+    // the notes a twelfth and (less) a seventeenth below is taken off first.
+    constexpr float twelfth = 0.5f, seventeenth = 0.35f;
+
+    // The bass line below C3 repeats the chord roots the chords above already
+    // carry; at full weight it would outvote them.
+    constexpr int bassTop = 48;
+    constexpr float bassWeight = 0.5f;
+
+    // Amplitudes relative to the loudest note, compressed: 3 * x + 1 under a
+    // logarithm keeps the order of loud notes while quiet ones still count.
+    constexpr float compression = 3.0f;
+
+    std::array<float, SemitoneMap::numNotes> amplitude {}, salience {};
+    for (int n = 0; n < SemitoneMap::numNotes; ++n)
+        amplitude[(size_t) n] = std::sqrt (std::max (energy[n], 0.0f));
+
+    float loudest = 0.0f;
+    for (int n = 0; n < SemitoneMap::numNotes; ++n)
+    {
+        auto a = amplitude[(size_t) n];
+        if (n >= 19)
+            a -= twelfth * amplitude[(size_t) (n - 19)];
+        if (n >= 28)
+            a -= seventeenth * amplitude[(size_t) (n - 28)];
+        if (n + SemitoneMap::lowestNote < bassTop)
+            a *= bassWeight;
+        salience[(size_t) n] = std::max (a, 0.0f);
+        loudest = std::max (loudest, salience[(size_t) n]);
+    }
+
+    if (! (loudest > 1.0e-10f) || ! std::isfinite (loudest))
+        return;
+
+    const auto scale = compression / loudest;
+    Chroma frame {};
+    for (int n = 0; n < SemitoneMap::numNotes; ++n)
+        frame[(size_t) ((SemitoneMap::lowestNote + n) % 12)] += std::log1p (scale * salience[(size_t) n]);
+
+    // What every pitch class holds (leakage, noise, the compressed floor) says
+    // nothing about the key; left in, it would favour the minor profile, whose
+    // values sum higher than the major one's.
+    const auto common = *std::min_element (frame.begin(), frame.end());
+    for (size_t pc = 0; pc < 12; ++pc)
+        chroma[pc] += frame[pc] - common;
+}
+
+void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz)
+{
+    auto map = std::make_unique<SemitoneMap>();
+    map->prepare (numBins, binHz);
+
+    std::array<float, numBins> power {};
+    for (int k = 0; k < numBins; ++k)
+        power[(size_t) k] = magnitudes[k] * magnitudes[k];
+
+    std::array<float, SemitoneMap::numNotes> energy {};
+    map->accumulate (power.data(), energy.data());
+    foldSemitones (energy.data(), chroma);
+}
+
+//==============================================================================
 KeyEstimate estimateKey (const Chroma& chroma) noexcept
 {
     float total = 0.0f;
@@ -71,25 +183,139 @@ KeyEstimate estimateKey (const Chroma& chroma) noexcept
     return best;
 }
 
-KeyEstimate LiveKeyTracker::addAnalysedBlock (const Chroma& blockChroma) noexcept
+//==============================================================================
+LiveKeyTracker::LiveKeyTracker()
 {
-    for (size_t i = 0; i < 12; ++i)
-        chroma[i] += blockChroma[i];
+    // Hann window; its scale does not matter, the chroma is relative.
+    for (int i = 0; i < frameSize; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * (float) std::cos (6.283185307179586 * i / frameSize);
 
-    if (++chromaFrameCount < blocksPerEstimate)
-        return { detectedKeyRoot, detectedKeyIsMinor, detectedKeyConfidence };
+    prepare (sampleRate);
+}
 
-    const auto estimate = estimateKey (chroma);
+int LiveKeyTracker::decimationFor (double rate) noexcept
+{
+    int factor = 1;
+    while (rate / factor >= 16000.0 && factor < maxDecimation)
+        factor *= 2;
+    return factor;
+}
 
-    // A chroma without energy clears the root and confidence but leaves the
-    // mode of the previous estimate standing for the blocks that follow.
-    detectedKeyRoot = estimate.root;
-    detectedKeyConfidence = estimate.confidence;
-    if (estimate.root >= 0)
-        detectedKeyIsMinor = estimate.isMinor;
+void LiveKeyTracker::prepare (double rate) noexcept
+{
+    sampleRate = rate;
+    decimation = decimationFor (rate);
 
-    chroma.fill (0.0f);
-    chromaFrameCount = 0;
-    return estimate;
+    // Three moving averages of the decimation's length in a row: a short,
+    // cheap low-pass whose nulls sit on the multiples of the new rate, so what
+    // would fold back onto the notes below 2.1 kHz is 35-40 dB down.
+    taps = 3 * decimation - 2;
+    kernel.fill (0.0f);
+    std::array<float, maxTaps> scratch {};
+    kernel[0] = 1.0f;
+    int length = 1;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        scratch.fill (0.0f);
+        for (int i = 0; i < length; ++i)
+            for (int j = 0; j < decimation; ++j)
+                scratch[(size_t) (i + j)] += kernel[(size_t) i] / (float) decimation;
+        length += decimation - 1;
+        kernel = scratch;
+    }
+
+    const auto decimatedRate = rate / decimation;
+    semitones.prepare (frameSize / 2 + 1, decimatedRate / frameSize);
+
+    // Frames at the -60 dB floor of the analysis hold no music; as a mean
+    // square of the Hann-weighted frame.
+    const auto gateRms = std::pow (10.0, -60.0 / 20.0);
+    gateEnergy = (float) (gateRms * gateRms * 0.375);
+
+    segmentLength = std::max (1, (int) std::lround (segmentSeconds / (hopSize / decimatedRate)));
+
+    input.fill (0.0f);
+    decimated.fill (0.0f);
+    inputPosition = 0;
+    phase = 0;
+    decimatedPosition = 0;
+    untilFrame = frameSize;
+}
+
+void LiveKeyTracker::push (const float* mono, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        input[(size_t) inputPosition] = mono[i];
+        input[(size_t) (inputPosition + taps)] = mono[i];
+        if (++inputPosition == taps)
+            inputPosition = 0;
+
+        if (++phase < decimation)
+            continue;
+        phase = 0;
+
+        // input[inputPosition .. inputPosition + taps) is the latest `taps`
+        // samples, oldest first; the kernel is symmetric.
+        const auto* latest = input.data() + inputPosition;
+        float sum = 0.0f;
+        for (int t = 0; t < taps; ++t)
+            sum += kernel[(size_t) t] * latest[t];
+
+        decimated[(size_t) decimatedPosition] = sum;
+        decimatedPosition = (decimatedPosition + 1) & (frameSize - 1);
+
+        if (--untilFrame == 0)
+        {
+            untilFrame = hopSize;
+            analyseFrame();
+        }
+    }
+}
+
+void LiveKeyTracker::analyseFrame() noexcept
+{
+    auto* frame = fft.input();
+    double sumSquares = 0.0;
+    for (int i = 0; i < frameSize; ++i)
+    {
+        const auto x = decimated[(size_t) ((decimatedPosition + i) & (frameSize - 1))] * window[(size_t) i];
+        frame[i] = x;
+        sumSquares += (double) x * x;
+    }
+
+    if (sumSquares / frameSize <= gateEnergy)
+        return;
+
+    fft.perform();
+    fft.powerSpectrum (power.data(), frameSize / 2 + 1);
+
+    energy.fill (0.0f);
+    semitones.accumulate (power.data(), energy.data());
+    foldSemitones (energy.data(), segmentSum);
+
+    if (++segmentFrames >= segmentLength)
+        finishSegment();
+}
+
+void LiveKeyTracker::finishSegment() noexcept
+{
+    segments[(size_t) nextSegment] = segmentSum;
+    nextSegment = (nextSegment + 1) % windowSegments;
+    segmentsStored = std::min (segmentsStored + 1, windowSegments);
+    segmentSum.fill (0.0f);
+    segmentFrames = 0;
+
+    Chroma windowSum {};
+    for (int s = 0; s < segmentsStored; ++s)
+        for (size_t pc = 0; pc < 12; ++pc)
+            windowSum[pc] += segments[(size_t) s][pc];
+
+    const auto common = *std::min_element (windowSum.begin(), windowSum.end());
+    for (auto& value : windowSum)
+        value -= common;
+
+    estimate = estimateKey (windowSum);
+    ++estimateCount;
 }
 } // namespace analysis

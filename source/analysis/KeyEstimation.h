@@ -1,11 +1,13 @@
 #pragma once
 
+#include "analysis/RealFft.h"
+
 #include <array>
 
 // Musical key from a chroma vector, with the Krumhansl-Kessler key profiles.
 namespace analysis
 {
-using Chroma = std::array<float, 12>;  // energy per pitch class, C = 0
+using Chroma = std::array<float, 12>;  // weight per pitch class, C = 0
 
 // Index 0 is the tonic, then rising semitones.
 constexpr std::array<float, 12> majorKeyProfile { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f, 2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
@@ -14,8 +16,50 @@ constexpr std::array<float, 12> minorKeyProfile { 6.33f, 2.68f, 3.52f, 5.38f, 2.
 // Pitch class of a frequency (nearest equal-tempered note, A4 = 440 Hz).
 int pitchClassOfFrequency (float hz) noexcept;
 
-// Adds the squared magnitudes of the bins between 65 Hz and 2000 Hz to their pitch classes.
-void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz) noexcept;
+// Where each bin of a power spectrum goes among the semitones. A bin covers
+// the frequencies half a bin either side of its centre; its energy is shared
+// among the semitones that range overlaps, in proportion to the overlap on the
+// pitch scale. In the bass, where one bin of a short transform spans several
+// semitones, this spreads the energy over the notes it may belong to instead
+// of handing it all to the note nearest the bin's centre.
+class SemitoneMap
+{
+public:
+    // Semitones are MIDI notes lowestNote..highestNote (B1 to E5): the bass
+    // notes up to the chords and the lower melody. Higher up, the partials of
+    // the notes below outweigh the notes themselves.
+    static constexpr int lowestNote = 35;
+    static constexpr int highestNote = 76;
+    static constexpr int numNotes = highestNote - lowestNote + 1;
+    static constexpr int maxBins = 4097;
+    static constexpr int maxShares = 4;
+
+    // numBins bins of binHz each (bin 0 at 0 Hz); bins above maxBins are ignored.
+    void prepare (int numBins, double binHz) noexcept;
+
+    // Adds each bin's share of power[0..numBins-1] to energy[0..numNotes-1].
+    void accumulate (const float* power, float* energy) const noexcept;
+
+private:
+    // Per bin, up to maxShares (note, weight) pairs.
+    std::array<std::array<short, maxShares>, maxBins> notes {};
+    std::array<std::array<float, maxShares>, maxBins> weights {};
+    std::array<unsigned char, maxBins> shareCount {};
+    int firstBin = 0, lastBin = -1;
+};
+
+// Folds the semitone energies of one spectrum into a chroma, compressed.
+//
+// Each note's amplitude (the root of its energy), less the partials of the
+// notes below it, is taken relative to the frame's loudest note and
+// compressed logarithmically, so a loud bass or kick drum counts for a few
+// times, not a thousand times, more than the chord above it, and the result
+// does not depend on the level. The floor every pitch class shares is removed.
+void foldSemitones (const float* energy, Chroma& chroma) noexcept;
+
+// Adds the chroma of one 2048-point magnitude spectrum (notes B1..E5)
+// with the sharing and compression above. Allocates; not for the audio thread.
+void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz);
 
 struct KeyEstimate
 {
@@ -28,23 +72,83 @@ struct KeyEstimate
 // and to major over minor on the same root.
 KeyEstimate estimateKey (const Chroma& chroma) noexcept;
 
-// The live engine's key: chroma gathered over a fixed number of analysed
-// blocks, then one estimate, then a fresh start.
+// The live engine's key, on the audio's own clock.
+//
+// The mono signal is averaged down to 8-16 kHz and cut into 4096-point frames
+// (about a third of a second, a bin every 2-4 Hz) with half a frame of hop,
+// so neighbouring bass notes fall into different bins. Frames quieter than
+// the level gate add nothing. The chroma of the sounding frames is summed per
+// segment of about two seconds of sound; every completed segment gives a new
+// estimate from the last `windowSegments` segments (about 30 seconds of
+// sound). Silence neither advances nor clears them: the key found before a
+// pause stands through it.
+//
+// Because frames, segments and estimates follow the samples, not the host's
+// blocks, the key and the moment it changes are the same at every block size.
 class LiveKeyTracker
 {
 public:
-    static constexpr int blocksPerEstimate = 500;
+    static constexpr int frameOrder = 12;
+    static constexpr int frameSize = 1 << frameOrder;
+    static constexpr int hopSize = frameSize / 2;
+    static constexpr double segmentSeconds = 2.0;
+    static constexpr int windowSegments = 15;
 
-    // Adds one analysed block's chroma and returns the key to publish for it.
-    KeyEstimate addAnalysedBlock (const Chroma& blockChroma) noexcept;
+    LiveKeyTracker();
 
-    int blocksGathered() const noexcept { return chromaFrameCount; }
+    // Chooses the averaging for the sample rate and restarts the frame being
+    // gathered. The segments and the latest estimate are kept.
+    void prepare (double sampleRate) noexcept;
+
+    // Mono samples in order. May complete a frame and an estimate.
+    void push (const float* mono, int count) noexcept;
+
+    KeyEstimate latestEstimate() const noexcept { return estimate; }
+
+    // Estimates made so far, and sounding frames gathered in the current segment.
+    int estimatesMade() const noexcept { return estimateCount; }
+    int framesInSegment() const noexcept { return segmentFrames; }
+
+    // Samples averaged into one, and the kernel length of that averaging.
+    static int decimationFor (double sampleRate) noexcept;
+
+    // Seconds of audio between frames.
+    double frameHopSeconds() const noexcept { return hopSize * decimation / sampleRate; }
 
 private:
-    Chroma chroma {};
-    int chromaFrameCount = 0;
-    int detectedKeyRoot = -1;
-    bool detectedKeyIsMinor = false;
-    float detectedKeyConfidence = 0.0f;
+    void analyseFrame() noexcept;
+    void finishSegment() noexcept;
+
+    static constexpr int maxDecimation = 64;
+    static constexpr int maxTaps = 3 * maxDecimation - 2;
+
+    RealFft fft { frameOrder };
+    SemitoneMap semitones;
+    std::array<float, frameSize> window {};
+    std::array<float, maxTaps> kernel {};
+    std::array<float, 2 * maxTaps> input {};       // the latest taps, stored twice for a straight read
+    std::array<float, frameSize> decimated {};      // circular
+    std::array<float, frameSize / 2 + 1> power {};
+    std::array<float, SemitoneMap::numNotes> energy {};
+
+    std::array<Chroma, windowSegments> segments {};
+    Chroma segmentSum {};
+
+    double sampleRate = 44100.0;
+    int decimation = 4;
+    int taps = 10;
+    int inputPosition = 0;
+    int phase = 0;
+    int decimatedPosition = 0;
+    int untilFrame = frameSize;
+    float gateEnergy = 0.0f;       // a frame's mean square at the level gate
+    int segmentLength = 11;        // frames per segment
+    int segmentFrames = 0;
+    int segmentsStored = 0;
+    int nextSegment = 0;
+    int estimateCount = 0;
+    KeyEstimate estimate;
+
+    JUCE_DECLARE_NON_COPYABLE (LiveKeyTracker)
 };
 } // namespace analysis

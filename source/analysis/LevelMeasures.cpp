@@ -5,6 +5,10 @@
 
 namespace analysis
 {
+// A sample that is not finite (a misbehaving plug-in ahead of ours) counts as
+// silence: one would otherwise turn every figure of the block into inf or NaN.
+static inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
 // Sums run in double precision: a 4096-sample block of a quiet signal would
 // otherwise lose the low bits that decide the -50 dB gate.
 LevelFigures measureLevel (const float* const* channels, int numChannels, int numSamples) noexcept
@@ -20,7 +24,7 @@ LevelFigures measureLevel (const float* const* channels, int numChannels, int nu
         const auto* data = channels[c];
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = data[i];
+            const auto x = finiteOrZero (data[i]);
             sumSquares += (double) x * (double) x;
             peak = std::max (peak, std::abs (x));
         }
@@ -38,7 +42,7 @@ StereoFigures measureStereo (const float* left, const float* right, int numSampl
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = left[i], r = right[i];
+        const auto l = finiteOrZero (left[i]), r = finiteOrZero (right[i]);
         const auto mid = (l + r) * 0.5f;
         const auto side = (l - r) * 0.5f;
         midSq += (double) mid * mid;

@@ -4,14 +4,30 @@
 #include "analysis/LevelMeasures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace analysis
 {
+bool LiveAnalysisEngine::isUsableSampleRate (double sampleRate) noexcept
+{
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;  // false for NaN too
+}
+
 void LiveAnalysisEngine::prepare (double sampleRate) noexcept
 {
+    // Every bin, hop and window length below is a rate turned into a whole
+    // number; with a rate of 0 or NaN that conversion is undefined.
+    analysing = isUsableSampleRate (sampleRate);
+    if (! analysing)
+        return;
+
     currentSampleRate = sampleRate;
     spectrumFrames.prepare (sampleRate);
     tempoTracker.prepare (sampleRate);
+    keyTracker.prepare (sampleRate);
+
+    // About a second of memory for the choice between mid and side.
+    energySmoothing = 1.0 / sampleRate;
 }
 
 bool LiveAnalysisEngine::process (const float* const* channels, int numChannels, int numSamples,
@@ -22,7 +38,7 @@ bool LiveAnalysisEngine::process (const float* const* channels, int numChannels,
 
     // Without input channels there is no audio to mix down; the block is as
     // quiet as silence.
-    if (numChannels <= 0 || numSamples <= 0)
+    if (numChannels <= 0 || numSamples <= 0 || ! analysing)
         return false;
 
     const auto level = measureLevel (channels, numChannels, numSamples);
@@ -64,9 +80,7 @@ bool LiveAnalysisEngine::process (const float* const* channels, int numChannels,
     record.tempoBpm = tempo.bpm;
     record.tempoConfidence = tempo.confidence;
 
-    // Each analysed block adds the chroma of the latest frame again, so the key
-    // weighs frames by how long they stood.
-    const auto key = keyTracker.addAnalysedBlock (spectrum.chroma);
+    const auto key = keyTracker.latestEstimate();
     record.keyRoot = key.root;
     record.keyIsMinor = key.isMinor;
     record.keyConfidence = key.confidence;
@@ -77,27 +91,54 @@ bool LiveAnalysisEngine::process (const float* const* channels, int numChannels,
 
 void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChannels, int numSamples, bool analysed) noexcept
 {
-    // Mixed down a slice at a time into a stack buffer: no allocation, and the
+    // Mixed down a slice at a time into stack buffers: no allocation, and the
     // host's block size can be anything.
     constexpr int sliceSize = 256;
     float mono[sliceSize];
+    float listened[sliceSize];
     const auto divisor = (float) numChannels;
+    const auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
 
     for (int start = 0; start < numSamples; start += sliceSize)
     {
         const auto count = std::min (sliceSize, numSamples - start);
 
-        std::copy (channels[0] + start, channels[0] + start + count, mono);
+        for (int i = 0; i < count; ++i)
+            mono[i] = finite (channels[0][start + i]);
         for (int c = 1; c < numChannels; ++c)
             for (int i = 0; i < count; ++i)
-                mono[i] += channels[c][start + i];
+                mono[i] += finite (channels[c][start + i]);
 
         if (numChannels > 1)
             for (int i = 0; i < count; ++i)
                 mono[i] /= divisor;
 
         spectrumFrames.push (mono, count);
-        tempoTracker.push (mono, count, analysed);
+
+        // Tempo and key listen to the mid signal, unless the side carries far
+        // more: a track whose right channel is the left one inverted plays
+        // clearly on speakers but sums to nothing. The choice follows about a
+        // second of energy, sample by sample, so it does not depend on blocks.
+        const float* heard = mono;
+        if (numChannels >= 2)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto left = finite (channels[0][start + i]), right = finite (channels[1][start + i]);
+                const auto side = 0.5f * (left - right);
+                midEnergy += energySmoothing * ((double) mono[i] * mono[i] - midEnergy);
+                sideEnergy += energySmoothing * ((double) side * side - sideEnergy);
+
+                if (listenToSide ? midEnergy > sideEnergy : sideEnergy > 16.0 * midEnergy + 1.0e-12)
+                    listenToSide = ! listenToSide;
+
+                listened[i] = listenToSide ? side : mono[i];
+            }
+            heard = listened;
+        }
+
+        tempoTracker.push (heard, count, analysed);
+        keyTracker.push (heard, count);
     }
 }
 } // namespace analysis

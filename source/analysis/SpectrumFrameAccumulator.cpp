@@ -36,7 +36,5 @@ void SpectrumFrameAccumulator::summarise() noexcept
 {
     summary.centroidHz = spectralCentroid (magnitudes.data(), binHz);
     summary.bands = bandLevels (magnitudes.data(), binHz);
-    summary.chroma.fill (0.0f);
-    accumulateChroma (summary.chroma, magnitudes.data(), binHz);
 }
 } // namespace analysis

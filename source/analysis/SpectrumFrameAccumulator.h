@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis/KeyEstimation.h"
 #include "analysis/SpectrumFeatures.h"
 #include "analysis/SpectrumTransform.h"
 
@@ -20,7 +19,6 @@ public:
     {
         float centroidHz = 0.0f;
         BandLevels bands;
-        Chroma chroma {};
     };
 
     // Restarts the frame being gathered; the latest spectrum survives and its

@@ -6,9 +6,9 @@ SpectrumTransform::SpectrumTransform() = default;
 
 void SpectrumTransform::computeMagnitudes (const float* frame, float* magnitudes) noexcept
 {
-    std::copy (frame, frame + fftSize, workspace.begin());
-    window.multiplyWithWindowingTable (workspace.data(), (size_t) fftSize);
-    fft.performFrequencyOnlyForwardTransform (workspace.data(), false);
-    std::copy (workspace.begin(), workspace.begin() + numBins, magnitudes);
+    std::copy (frame, frame + fftSize, fft.input());
+    window.multiplyWithWindowingTable (fft.input(), (size_t) fftSize);
+    fft.perform();
+    fft.magnitudes (magnitudes, numBins);
 }
 } // namespace analysis

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -34,9 +36,8 @@ public:
     void computeMagnitudes (const float* frame, float* magnitudes) noexcept;
 
 private:
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann };
-    std::array<float, 2 * fftSize> workspace {};
 
     JUCE_DECLARE_NON_COPYABLE (SpectrumTransform)
 };

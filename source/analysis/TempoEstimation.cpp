@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace analysis
 {
@@ -25,150 +26,188 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
     return true;
 }
 
-namespace
+//==============================================================================
+TempoSearch::TempoSearch() = default;
+
+void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn) noexcept
 {
-// Correlations by lag, worked out on first use.
-class LagCorrelations
-{
-public:
-    LagCorrelations (const float* seriesIn, int countIn) noexcept : series (seriesIn), count (countIn) {}
+    stage = Stage::idle;
+    estimate = {};
 
-    // 0 where the correlation is undefined.
-    double at (int lag) noexcept
-    {
-        if (lag < 1 || lag >= (int) values.size() || lag >= count)
-            return 0.0;
+    if (countIn < 8 || ! (entrySecondsIn > 0.0))
+        return;
 
-        const auto index = (size_t) lag;
-        if (! known[index])
-        {
-            float c = 0.0f;
-            values[index] = lagCorrelation (series, count, lag, c) ? c : 0.0f;
-            known[index] = true;
-        }
-        return values[index];
-    }
-
-    // The lag with the highest correlation among lag - 1, lag and lag + 1,
-    // kept within [lowest, highest].
-    int peakNear (int lag, int lowest, int highest) noexcept
-    {
-        int best = -1;
-        for (int candidate = std::max (lag - 1, lowest); candidate <= std::min (lag + 1, highest); ++candidate)
-            if (best < 0 || at (candidate) > at (best))
-                best = candidate;
-        return best;
-    }
-
-    // A peak's weight: the correlations at lag - 1, lag and lag + 1 together.
-    // A period that falls between two whole lags splits its peak over both,
-    // so one correlation alone would undersell it.
-    double massAround (int lag) noexcept { return at (lag - 1) + at (lag) + at (lag + 1); }
-
-    // Peak position between whole lags, from a parabola through the
-    // correlations at lag - 1, lag and lag + 1.
-    double interpolatedPeak (int lag) noexcept
-    {
-        const auto before = at (lag - 1), peak = at (lag), after = at (lag + 1);
-        const auto curvature = before - 2.0 * peak + after;
-        if (curvature >= 0.0)
-            return lag;
-        return lag + std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
-    }
-
-private:
-    const float* series;
-    int count;
-    std::array<float, OnsetTempoTracker::maxLag + 2> values {};
-    std::array<bool, OnsetTempoTracker::maxLag + 2> known {};
-};
-} // namespace
-
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds) noexcept
-{
-    constexpr double slowestBpm = 60.0, fastestBpm = 200.0;
-    constexpr float acceptance = 0.3f;
-
-    if (count < 4 || ! (entrySeconds > 0.0))
-        return {};
+    // The latest entries, when there are more than fit.
+    count = std::min (countIn, maxEntries);
+    onsets += countIn - count;
+    entrySeconds = entrySecondsIn;
 
     // A click's rise lands in one entry or spreads over two, depending on where
     // it falls within a hop, so the raw series of a steady pulse is a comb of
     // spikes whose correlation jumps between neighbouring lags. A light 1-2-1
     // smoothing turns each spike into a small hill: the correlation peaks become
-    // round enough to compare and to interpolate.
-    count = std::min (count, OnsetTempoTracker::ringSize);
-    std::array<float, OnsetTempoTracker::ringSize> smoothed;
+    // round enough to compare and to interpolate. The mean goes, so that a
+    // busy but aperiodic signal (noise) correlates with nothing.
+    double mean = 0.0;
+    for (int i = 0; i < count; ++i)
+        mean += onsets[i];
+    mean /= count;
+
+    auto* series = forward.input();
     for (int i = 0; i < count; ++i)
     {
-        const auto previous = i > 0 ? onsets[i - 1] : 0.0f;
-        const auto next = i + 1 < count ? onsets[i + 1] : 0.0f;
-        smoothed[(size_t) i] = 0.25f * previous + 0.5f * onsets[i] + 0.25f * next;
+        const auto previous = i > 0 ? onsets[i - 1] : onsets[i];
+        const auto next = i + 1 < count ? onsets[i + 1] : onsets[i];
+        series[i] = (float) (0.25 * previous + 0.5 * onsets[i] + 0.25 * next - mean);
+    }
+    std::fill (series + count, series + forward.size(), 0.0f);
+
+    stage = Stage::transform;
+}
+
+bool TempoSearch::step() noexcept
+{
+    switch (stage)
+    {
+        case Stage::idle:
+            return true;
+
+        case Stage::transform:
+        {
+            // Zero-padded to twice the series, so the circular correlation of
+            // the transform is the plain one.
+            const auto* spectrum = forward.perform();
+            auto* product = inverse.input();
+            for (int k = 0; k <= forward.size() / 2; ++k)
+                product[k] = std::norm (spectrum[k]);
+            stage = Stage::correlate;
+            return false;
+        }
+
+        case Stage::correlate:
+        {
+            const auto* raw = inverse.perform();
+            const auto energy = (double) raw[0];
+            if (! (energy > 1.0e-12))
+            {
+                estimate = {};
+                stage = Stage::idle;
+                return true;
+            }
+
+            // Each lag's sum is over count - lag products; scaled back to a
+            // full count, the correlation of a steady pulse stays near 1 at
+            // every multiple of its period instead of fading with the lag.
+            for (int lag = 0; lag < count; ++lag)
+                correlation[(size_t) lag] = (float) (raw[lag] / energy * count / (double) (count - lag));
+            stage = Stage::choose;
+            return false;
+        }
+
+        case Stage::choose:
+            choose();
+            stage = Stage::idle;
+            return true;
     }
 
-    // Lags beyond maxLag are never used, and every lag used has a neighbour above it.
-    const auto lagLimit = std::min (OnsetTempoTracker::maxLag, count - 2);
+    return true;
+}
 
-    // Every whole tempo from 60 to 200 BPM truncates to a lag in this range, and
-    // every lag in it is reached by some whole tempo.
-    const auto longestLag = std::min ((int) ((60.0 / slowestBpm) / entrySeconds), lagLimit);
-    const auto shortestLag = std::max ((int) ((60.0 / fastestBpm) / entrySeconds), 2);
+double TempoSearch::correlationAt (int lag) const noexcept
+{
+    return lag >= 1 && lag < count ? (double) correlation[(size_t) lag] : 0.0;
+}
 
-    if (longestLag < shortestLag)
-        return {};
+double TempoSearch::peakAround (double lag, int reach) const noexcept
+{
+    const auto centre = (int) std::lround (lag);
+    auto best = -1.0;
+    for (int candidate = centre - reach; candidate <= centre + reach; ++candidate)
+        best = std::max (best, correlationAt (candidate));
+    return best;
+}
 
-    LagCorrelations correlations (smoothed.data(), count);
+int TempoSearch::peakNear (int lag, int lowest, int highest) const noexcept
+{
+    int best = -1;
+    for (int candidate = std::max (lag - 1, lowest); candidate <= std::min (lag + 1, highest); ++candidate)
+        if (best < 0 || correlationAt (candidate) > correlationAt (best))
+            best = candidate;
+    return best;
+}
 
-    // Longest lag first, so on equal correlation the slower tempo wins.
-    double best = 0.0;
+double TempoSearch::interpolatedPeak (int lag) const noexcept
+{
+    const auto before = correlationAt (lag - 1), peak = correlationAt (lag), after = correlationAt (lag + 1);
+    const auto curvature = before - 2.0 * peak + after;
+    if (curvature >= 0.0)
+        return lag;
+    return lag + std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+void TempoSearch::choose() noexcept
+{
+    estimate = {};
+
+    // The preference: a bell over the octaves around 120 BPM, one octave
+    // either side down to 0.61.
+    constexpr double centreBpm = 120.0, spreadOctaves = 1.0;
+    constexpr int harmonics = 4;
+
+    const auto shortestLag = std::max (2, (int) std::floor (60.0 / fastestBpm / entrySeconds));
+    const auto longestLag = std::min ((int) std::ceil (60.0 / slowestBpm / entrySeconds), count / 2);
+    if (longestLag <= shortestLag)
+        return;
+
+    // Multiples are read only where at least a quarter of the series overlaps.
+    const auto usableLag = count * 3 / 4;
+
+    double bestScore = 0.0;
     int bestLag = -1;
-    for (int lag = longestLag; lag >= shortestLag; --lag)
+    for (int lag = shortestLag; lag <= longestLag; ++lag)
     {
-        if (correlations.at (lag) > best)
+        double evidence = 0.0;
+        int used = 0;
+        for (int h = 1; h <= harmonics && h * lag + h / 2 < usableLag; ++h, ++used)
+            evidence += peakAround ((double) h * lag, h / 2);
+        if (used == 0)
+            continue;
+
+        const auto bpm = 60.0 / (lag * entrySeconds);
+        const auto octaves = std::log2 (bpm / centreBpm) / spreadOctaves;
+        const auto score = evidence / used * std::exp (-0.5 * octaves * octaves);
+
+        if (score > bestScore)
         {
-            best = correlations.at (lag);
+            bestScore = score;
             bestLag = lag;
         }
     }
 
-    if (bestLag < 0 || best <= acceptance)
-        return {};
+    if (bestLag < 0)
+        return;
 
-    // A steady pulse correlates almost as well at two or three beats as at one,
-    // and the search above then settles on whichever multiple happens to come
-    // out a hair ahead (the one whose period lands nearest a whole lag). A third
-    // or a half of the best lag whose peak weighs nearly as much is the beat.
-    auto beatLag = bestLag;
-    const auto bestMass = correlations.massAround (bestLag);
-    for (const int divisor : { 3, 2 })
-    {
-        const auto candidate = correlations.peakNear ((int) std::lround (bestLag / (double) divisor), shortestLag, longestLag);
-        if (candidate > 0 && correlations.massAround (candidate) >= 0.85 * bestMass
-            && correlations.at (candidate) > acceptance)
-        {
-            beatLag = candidate;
-            break;
-        }
-    }
-
-    const auto confidence = (float) correlations.at (beatLag);
+    const auto beatLag = peakNear (bestLag, shortestLag, longestLag);
+    const auto confidence = correlationAt (beatLag);
+    if (! (confidence > acceptance))
+        return;
 
     // A whole lag is too coarse a period (one entry is 3 % of a beat at
     // 174 BPM), so the peak is placed between lags by a parabola. The peaks at
     // two, three... beats carry the same period with the same absolute error,
     // so each one found divides the error again; they are followed as far as
-    // the ring allows and as long as they stand out.
-    auto period = correlations.interpolatedPeak (beatLag);
+    // the series allows and as long as they stand out.
+    auto period = interpolatedPeak (beatLag);
 
     for (int beats = 2;; ++beats)
     {
         const auto predicted = period * beats;
-        const auto lag = correlations.peakNear ((int) std::lround (predicted), 2, lagLimit);
-        if (lag < 0 || lag + 1 > lagLimit || std::abs (lag - predicted) > 1.0
-            || correlations.at (lag) < 0.5 * confidence)
+        const auto lag = peakNear ((int) std::lround (predicted), 2, usableLag);
+        if (lag < 0 || lag + 1 >= usableLag || std::abs (lag - predicted) > 1.0
+            || correlationAt (lag) < 0.5 * confidence)
             break;
 
-        const auto peak = correlations.interpolatedPeak (lag);
+        const auto peak = interpolatedPeak (lag);
         if (std::abs (peak - predicted) > 1.0)
             break;
 
@@ -176,19 +215,30 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
     }
 
     const auto bpm = 60.0 / (period * entrySeconds);
-    return { (float) std::clamp (bpm, slowestBpm, fastestBpm), confidence };
+    estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::min (confidence, 1.0) };
+}
+
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds)
+{
+    auto search = std::make_unique<TempoSearch>();
+    search->begin (onsets, count, entrySeconds);
+    while (! search->step()) {}
+    return search->result();
 }
 
 //==============================================================================
 OnsetTempoTracker::OnsetTempoTracker()
 {
+    for (int i = 0; i < frameSize; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * (float) std::cos (6.283185307179586 * i / frameSize);
+
     prepare (sampleRate);
 }
 
 int OnsetTempoTracker::decimationFor (double rate) noexcept
 {
     int factor = 1;
-    while (rate / factor >= 70000.0 && factor < 8)
+    while (rate / factor >= 35000.0 && factor < 64)
         factor *= 2;
     return factor;
 }
@@ -196,7 +246,7 @@ int OnsetTempoTracker::decimationFor (double rate) noexcept
 int OnsetTempoTracker::hopSamplesFor (double rate) noexcept
 {
     const auto onsetRate = rate / decimationFor (rate);
-    return std::clamp ((int) std::lround (onsetRate * 512.0 / 44100.0), 16, fftSize);
+    return std::clamp ((int) std::lround (onsetRate * 256.0 / 22050.0), 16, frameSize);
 }
 
 void OnsetTempoTracker::prepare (double rate) noexcept
@@ -204,8 +254,25 @@ void OnsetTempoTracker::prepare (double rate) noexcept
     sampleRate = rate;
     decimation = decimationFor (rate);
     hop = hopSamplesFor (rate);
-    fluxBins = onsetFluxBins (rate / decimation);
+
+    // Bands of a sixth of an octave from 40 Hz to 11 kHz (or near the top of
+    // the band the rate allows), at least one bin each.
+    const auto onsetRate = rate / decimation;
+    const auto binHz = onsetRate / frameSize;
+    const auto top = std::min (11000.0, 0.45 * onsetRate);
+    numBands = 0;
+    bandEdges[0] = std::max (1, (int) std::lround (40.0 / binHz));
+    for (auto edgeHz = 40.0; numBands < maxBands;)
+    {
+        edgeHz *= std::pow (2.0, 1.0 / 6.0);
+        const auto edge = std::min (std::max (bandEdges[(size_t) numBands] + 1, (int) std::lround (edgeHz / binHz)), frameSize / 2);
+        if (edge <= bandEdges[(size_t) numBands] || edgeHz > top)
+            break;
+        bandEdges[(size_t) ++numBands] = edge;
+    }
+
     holdSamples = (int) std::lround (silenceHoldSeconds * rate);
+    referenceDecay = (float) std::pow (0.5, entrySeconds() / 10.0);
     history.fill (0.0f);
     historyPosition = 0;
     decimationSum = 0.0f;
@@ -227,7 +294,7 @@ void OnsetTempoTracker::push (const float* mono, int count, bool blockAnalysed) 
             continue;
 
         history[(size_t) historyPosition] = decimationSum / (float) decimation;
-        historyPosition = (historyPosition + 1) & (fftSize - 1);
+        historyPosition = (historyPosition + 1) & (frameSize - 1);
         decimationSum = 0.0f;
         decimationCount = 0;
 
@@ -242,22 +309,72 @@ void OnsetTempoTracker::push (const float* mono, int count, bool blockAnalysed) 
 
 void OnsetTempoTracker::analyseHop() noexcept
 {
-    // Unroll the circular history, oldest sample first.
-    const auto tail = (size_t) (fftSize - historyPosition);
-    std::copy (history.begin() + historyPosition, history.end(), frame.begin());
-    std::copy (history.begin(), history.begin() + historyPosition, frame.begin() + (std::ptrdiff_t) tail);
+    // Unroll the circular history, oldest sample first, through the window.
+    auto* frame = fft.input();
+    for (int i = 0; i < frameSize; ++i)
+        frame[i] = history[(size_t) ((historyPosition + i) & (frameSize - 1))] * window[(size_t) i];
 
-    transform.computeMagnitudes (frame.data(), magnitudes.data());
+    fft.perform();
+    fft.powerSpectrum (power.data(), frameSize / 2 + 1);
 
-    const auto energy = bandEnergy (magnitudes.data(), fluxBins);
-    const auto flux = std::max (energy - previousFluxEnergy, 0.0f);
-    previousFluxEnergy = energy;
+    std::array<float, maxBands> bandPower {};
+    float total = 0.0f;
+    for (int b = 0; b < numBands; ++b)
+    {
+        float sum = 0.0f;
+        for (int k = bandEdges[(size_t) b]; k < bandEdges[(size_t) b + 1]; ++k)
+            sum += power[(size_t) k];
+        bandPower[(size_t) b] = sum;
+        total += sum;
+    }
 
-    onsetHistory[(size_t) onsetWriteIndex] = flux;
+    // The floor follows the loudest recent frame down slowly, 70 dB below it:
+    // bands far under the music (the empty top of a bass line) stay on the
+    // floor instead of turning their numerical noise into onsets.
+    reference = std::max (total, reference * referenceDecay);
+    const auto floor = std::max (reference * 1.0e-7f, 1.0e-30f);
+
+    // A rise smaller than this (in natural log units of power, 0.2 dB) is the
+    // jitter of a steady sound, not an onset.
+    constexpr float smallestRise = 0.05f;
+    float onset = 0.0f;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto level = std::log (bandPower[(size_t) b] + floor);
+        onset += std::max (level - previousLevels[(size_t) b] - smallestRise, 0.0f);
+        previousLevels[(size_t) b] = level;
+    }
+
+    addEntry (primed ? onset : 0.0f);
+    primed = true;
+}
+
+void OnsetTempoTracker::addEntry (float onset) noexcept
+{
+    onsetHistory[(size_t) onsetWriteIndex] = onset;
     onsetWriteIndex = (onsetWriteIndex + 1) % ringSize;
+    entriesWritten = std::min (entriesWritten + 1, ringSize);
+    ++sinceSearch;
 
-    // The ring has just been filled anew and reads in time order from index 0.
-    if (onsetWriteIndex == 0)
-        estimate = estimateTempo (onsetHistory.data(), ringSize, entrySeconds());
+    // At most one step of a search per entry keeps every hop's cost small.
+    if (! search.finished())
+    {
+        if (search.step())
+            estimate = search.result();
+        return;
+    }
+
+    const auto due = searchCount == 0 ? entriesWritten >= firstSearchEntries : sinceSearch >= searchInterval;
+    if (! due)
+        return;
+
+    // The ring in time order, oldest first.
+    const auto oldest = (onsetWriteIndex - entriesWritten + ringSize) % ringSize;
+    for (int i = 0; i < entriesWritten; ++i)
+        ordered[(size_t) i] = onsetHistory[(size_t) ((oldest + i) % ringSize)];
+
+    search.begin (ordered.data(), entriesWritten, entrySeconds());
+    sinceSearch = 0;
+    ++searchCount;
 }
 } // namespace analysis

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "analysis/SpectrumFeatures.h"
-#include "analysis/SpectrumTransform.h"
+#include "analysis/RealFft.h"
 
 #include <array>
 
@@ -18,31 +17,79 @@ struct TempoEstimate
 // energy, so the correlation is undefined.
 bool lagCorrelation (const float* series, int count, int lag, float& correlation) noexcept;
 
-// Tempo of an onset-strength series (at most 512 entries) whose entries are
-// entrySeconds apart.
+// One tempo search over an onset-strength series, split into steps of bounded
+// cost so the audio thread can run one step per onset entry.
 //
-// Candidate periods are the whole-entry lags of tempos between 60 and 200 BPM
-// (no longer than 255 entries), scored by the correlation of the lightly
-// smoothed series with itself. The best-scoring lag wins, the longer lag
-// (slower tempo) on equal correlation, and is accepted when its correlation
-// exceeds 0.3; a half or third of it that scores nearly as well is taken as
-// the beat instead. Whole lags alone are too coarse (one entry is ~3 % of a
-// beat at 174 BPM), so the period is then placed between lags by parabolic
-// interpolation of the correlation and sharpened on the peaks of later beats.
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds) noexcept;
+// The series (mean removed, lightly smoothed) is correlated with itself by
+// FFT. Every beat period between 60 and 200 BPM is scored by the correlation
+// at one, two, three and four periods: a real beat recurs at all of them,
+// while a period that is only half the beat finds the off-beats at one and
+// three periods, and one that is twice the beat misses every other beat. A
+// broad preference for tempos near 120 BPM, the pulse most listeners tap,
+// decides between a beat and its double or half when their evidence is alike.
+// The winner is accepted when the correlation at its period exceeds
+// `acceptance`; noise, a steady tone and silence have no such period. The
+// period is then placed between whole lags by parabolic interpolation and
+// sharpened on the peaks of later beats.
+class TempoSearch
+{
+public:
+    static constexpr int maxEntries = 1024;
+    static constexpr double slowestBpm = 60.0, fastestBpm = 200.0;
+    static constexpr float acceptance = 0.15f;
+
+    TempoSearch();
+
+    // Copies the series (the last maxEntries entries at most). No estimate yet.
+    void begin (const float* onsets, int count, double entrySeconds) noexcept;
+
+    // Runs the next step; true when the search has finished (also when idle).
+    bool step() noexcept;
+
+    bool finished() const noexcept { return stage == Stage::idle; }
+    TempoEstimate result() const noexcept { return estimate; }
+
+private:
+    enum class Stage { idle, transform, correlate, choose };
+
+    void choose() noexcept;
+    double correlationAt (int lag) const noexcept;
+    double peakAround (double lag, int reach) const noexcept;
+    int peakNear (int lag, int lowest, int highest) const noexcept;
+    double interpolatedPeak (int lag) const noexcept;
+
+    RealFft forward { 11 };
+    InverseRealFft inverse { 11 };
+    std::array<float, maxEntries> correlation {};
+    int count = 0;
+    double entrySeconds = 0.0;
+    Stage stage = Stage::idle;
+    TempoEstimate estimate;
+
+    JUCE_DECLARE_NON_COPYABLE (TempoSearch)
+};
+
+// The whole search at once, for callers off the audio thread (it makes its own
+// FFT plans, so it allocates).
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds);
 
 // The live engine's tempo: onset strength sampled at a fixed time step,
-// gathered in a ring and searched every time the ring has been filled anew.
+// gathered in a ring and searched every few seconds of sound.
 //
-// The time step is a hop of about 11.6 ms (512 samples at 44.1 kHz), scaled
-// with the sample rate. Each hop the latest 2048 samples are transformed and
-// the rise of their 100-8000 Hz energy (spectral flux) becomes one ring entry.
-// Above 70 kHz the signal is first averaged down by 2, 4 or 8 to 44.1-48 kHz,
-// so the 2048-point frames keep their ~45 ms length and 75 % overlap: with
-// shorter frames a click's flux would depend on where it falls in a hop.
-// Because the entries follow the audio's own clock, not the host's blocks, the
-// lags mean the same time whatever block size the host uses, and the estimate
-// runs every 512 entries (about 5.9 s of sound).
+// The time step is a hop of about 11.6 ms. The signal is first averaged down
+// to 22-35 kHz; each hop the latest 1024 samples (about 46 ms) are
+// transformed, their power is summed in bands of a sixth of an octave from
+// 40 Hz to 11 kHz, and the rise of each band's logarithm, summed over the
+// bands, becomes one ring entry. On the logarithmic scale a soft pad's chord
+// change rises as clearly as a drum hit, and the entry does not depend on the
+// level; rises of less than a fraction of a decibel (the jitter of a steady
+// tone) count for nothing.
+//
+// The first search runs once 512 entries (about 6 s of sound) are in, then
+// after every further 256 entries, over the last 1024 (about 12 s); each
+// search is spread over the hops that follow it. Because entries, searches
+// and steps follow the audio's own clock, not the host's blocks, the tempo is
+// the same whatever block size the host uses.
 //
 // Silence: entries are written while the track sounds and for a short hold
 // after its last analysed block, so the quiet gaps inside a rhythm (between
@@ -51,29 +98,34 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
 class OnsetTempoTracker
 {
 public:
-    static constexpr int ringSize = 512;
-    static constexpr int maxLag = 255;
+    static constexpr int ringSize = TempoSearch::maxEntries;
+    static constexpr int firstSearchEntries = 512;
+    static constexpr int searchInterval = 256;
+    static constexpr int frameOrder = 10;
+    static constexpr int frameSize = 1 << frameOrder;
+    static constexpr int maxBands = 64;
     static constexpr double silenceHoldSeconds = 2.0;
 
     OnsetTempoTracker();
 
     // Sets the hop for the sample rate and restarts the sample history. The
-    // ring, the energy of the last hop and the last estimate are kept.
+    // ring, the band levels of the last hop and the last estimate are kept.
     void prepare (double sampleRate) noexcept;
 
     // Mono samples of one block, in order; blockAnalysed says whether that
-    // block passed the level gate. May run one tempo search.
+    // block passed the level gate. May run one step of a tempo search.
     void push (const float* mono, int count, bool blockAnalysed) noexcept;
 
     TempoEstimate latestEstimate() const noexcept { return estimate; }
 
-    // Entries written since the last search (0..511).
-    int entriesSinceEstimate() const noexcept { return onsetWriteIndex; }
+    // Entries written since the last search began.
+    int entriesSinceEstimate() const noexcept { return sinceSearch; }
+
+    // Searches begun so far, and whether one is still under way.
+    int searchesBegun() const noexcept { return searchCount; }
+    bool searching() const noexcept { return ! search.finished(); }
 
     double entrySeconds() const noexcept { return (double) (hop * decimation) / sampleRate; }
-
-    // The ring as it stands; in time order from index 0 right after a search.
-    const std::array<float, ringSize>& onsetRing() const noexcept { return onsetHistory; }
 
     // Samples averaged into one before the onset frames, and the hop in
     // samples after that averaging.
@@ -82,25 +134,37 @@ public:
 
 private:
     void analyseHop() noexcept;
+    void addEntry (float onset) noexcept;
 
-    SpectrumTransform transform;
-    std::array<float, fftSize> history {};  // circular, the latest fftSize samples
-    std::array<float, fftSize> frame {};
-    Magnitudes magnitudes {};
+    RealFft fft { frameOrder };
+    std::array<float, frameSize> window {};
+    std::array<float, frameSize> history {};  // circular, the latest frameSize samples
+    std::array<float, frameSize / 2 + 1> power {};
+    std::array<int, maxBands + 1> bandEdges {};
+    std::array<float, maxBands> previousLevels {};
     std::array<float, ringSize> onsetHistory {};
+    std::array<float, ringSize> ordered {};
+    TempoSearch search;
 
     double sampleRate = 44100.0;
-    int decimation = 1;
-    int hop = 512;
-    BinRange fluxBins { 4, 371 };
+    int decimation = 2;
+    int hop = 256;
+    int numBands = 0;
     int historyPosition = 0;
     float decimationSum = 0.0f;
     int decimationCount = 0;
-    int samplesUntilHop = 512;
+    int samplesUntilHop = 256;
     int onsetWriteIndex = 0;
-    float previousFluxEnergy = 0.0f;
+    int entriesWritten = 0;        // saturates at ringSize
+    int sinceSearch = 0;
+    int searchCount = 0;
+    float reference = 0.0f;        // slowly falling peak of the frame power
+    float referenceDecay = 1.0f;
     int holdSamples = 88200;
     int samplesSinceAnalysed = 0;  // saturates at holdSamples + 1
+    bool primed = false;           // previousLevels hold a hop's levels
     TempoEstimate estimate;
+
+    JUCE_DECLARE_NON_COPYABLE (OnsetTempoTracker)
 };
 } // namespace analysis
