@@ -15,20 +15,20 @@ int pitchClassOfFrequency (float hz) noexcept
 }
 
 //==============================================================================
-void SemitoneMap::prepare (int numBins, double binHz) noexcept
+void SemitoneMap::prepare (int binCount, double binHz) noexcept
 {
     shareCount.fill (0);
     firstBin = 0;
     lastBin = -1;
 
-    if (! (binHz > 0.0) || numBins <= 0)
+    if (! (binHz > 0.0) || binCount <= 0)
         return;
 
     const auto pitchOf = [] (double hz) { return 12.0 * std::log2 (hz / 440.0) + 69.0; };
     const auto lowestPitch = lowestNote - 0.5, highestPitch = highestNote + 0.5;
-    numBins = std::min (numBins, maxBins);
+    binCount = std::min (binCount, maxBins);
 
-    for (int k = 1; k < numBins; ++k)
+    for (int k = 1; k < binCount; ++k)
     {
         const auto low = pitchOf ((k - 0.5) * binHz);
         const auto high = pitchOf ((k + 0.5) * binHz);
@@ -292,7 +292,10 @@ void LiveKeyTracker::analyseFrame() noexcept
 
     energy.fill (0.0f);
     semitones.accumulate (power.data(), energy.data());
-    foldSemitones (energy.data(), segmentSum);
+    frameChroma.fill (0.0f);
+    foldSemitones (energy.data(), frameChroma);
+    for (size_t pc = 0; pc < 12; ++pc)
+        segmentSum[pc] += frameChroma[pc];
 
     if (++segmentFrames >= segmentLength)
         finishSegment();

@@ -25,11 +25,11 @@ int pitchClassOfFrequency (float hz) noexcept;
 class SemitoneMap
 {
 public:
-    // Semitones are MIDI notes lowestNote..highestNote (B1 to E5): the bass
-    // notes up to the chords and the lower melody. Higher up, the partials of
-    // the notes below outweigh the notes themselves.
+    // Semitones are MIDI notes lowestNote..highestNote (B1 to C6): the bass
+    // notes up to the melody. Higher up, the partials of the notes below
+    // outweigh the notes themselves.
     static constexpr int lowestNote = 35;
-    static constexpr int highestNote = 76;
+    static constexpr int highestNote = 84;
     static constexpr int numNotes = highestNote - lowestNote + 1;
     static constexpr int maxBins = 4097;
     static constexpr int maxShares = 4;
@@ -57,7 +57,7 @@ private:
 // does not depend on the level. The floor every pitch class shares is removed.
 void foldSemitones (const float* energy, Chroma& chroma) noexcept;
 
-// Adds the chroma of one 2048-point magnitude spectrum (notes B1..E5)
+// Adds the chroma of one 2048-point magnitude spectrum (notes B1..C6)
 // with the sharing and compression above. Allocates; not for the audio thread.
 void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz);
 
@@ -105,6 +105,9 @@ public:
 
     KeyEstimate latestEstimate() const noexcept { return estimate; }
 
+    // The chroma of the latest sounding frame.
+    const Chroma& latestFrameChroma() const noexcept { return frameChroma; }
+
     // Estimates made so far, and sounding frames gathered in the current segment.
     int estimatesMade() const noexcept { return estimateCount; }
     int framesInSegment() const noexcept { return segmentFrames; }
@@ -133,6 +136,7 @@ private:
 
     std::array<Chroma, windowSegments> segments {};
     Chroma segmentSum {};
+    Chroma frameChroma {};
 
     double sampleRate = 44100.0;
     int decimation = 4;

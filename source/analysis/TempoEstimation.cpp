@@ -334,9 +334,10 @@ void OnsetTempoTracker::analyseHop() noexcept
     reference = std::max (total, reference * referenceDecay);
     const auto floor = std::max (reference * 1.0e-7f, 1.0e-30f);
 
-    // A rise smaller than this (in natural log units of power, 0.2 dB) is the
-    // jitter of a steady sound, not an onset.
-    constexpr float smallestRise = 0.05f;
+    // A rise smaller than this (in natural log units of power, about 1 dB) is
+    // the jitter of a steady sound, not an onset: a band whose edge cuts
+    // through a tone's peak sees its power wobble with the hop's phase.
+    constexpr float smallestRise = 0.25f;
     float onset = 0.0f;
     for (int b = 0; b < numBands; ++b)
     {
@@ -355,6 +356,7 @@ void OnsetTempoTracker::addEntry (float onset) noexcept
     onsetWriteIndex = (onsetWriteIndex + 1) % ringSize;
     entriesWritten = std::min (entriesWritten + 1, ringSize);
     ++sinceSearch;
+    ++entriesTotal;
 
     // At most one step of a search per entry keeps every hop's cost small.
     if (! search.finished())

@@ -28,7 +28,8 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 // broad preference for tempos near 120 BPM, the pulse most listeners tap,
 // decides between a beat and its double or half when their evidence is alike.
 // The winner is accepted when the correlation at its period exceeds
-// `acceptance`; noise, a steady tone and silence have no such period. The
+// `acceptance`: rendered music scores 0.4 and more, noise and steady tones
+// (whose bands wobble with the hop's phase) 0.25 at most, silence nothing. The
 // period is then placed between whole lags by parabolic interpolation and
 // sharpened on the peaks of later beats.
 class TempoSearch
@@ -36,7 +37,7 @@ class TempoSearch
 public:
     static constexpr int maxEntries = 1024;
     static constexpr double slowestBpm = 60.0, fastestBpm = 200.0;
-    static constexpr float acceptance = 0.15f;
+    static constexpr float acceptance = 0.3f;
 
     TempoSearch();
 
@@ -118,8 +119,9 @@ public:
 
     TempoEstimate latestEstimate() const noexcept { return estimate; }
 
-    // Entries written since the last search began.
+    // Entries written since the last search began, and in all.
     int entriesSinceEstimate() const noexcept { return sinceSearch; }
+    long long entriesRecorded() const noexcept { return entriesTotal; }
 
     // Searches begun so far, and whether one is still under way.
     int searchesBegun() const noexcept { return searchCount; }
@@ -157,6 +159,7 @@ private:
     int onsetWriteIndex = 0;
     int entriesWritten = 0;        // saturates at ringSize
     int sinceSearch = 0;
+    long long entriesTotal = 0;
     int searchCount = 0;
     float reference = 0.0f;        // slowly falling peak of the frame power
     float referenceDecay = 1.0f;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 using namespace analysis_test;
 
 namespace
@@ -69,96 +71,208 @@ INSTANTIATE_TEST_SUITE_P (Table, PitchClassOf, ::testing::Values (
     PitchCase { 452.0f, 9 }, PitchCase { 454.0f, 10 },  // A4 and A#4 meet at 452.9 Hz
     PitchCase { 92.5f, 6 }, PitchCase { 1318.5f, 4 }));
 
-TEST (Chroma, TakesOnlyBinsFrom65To2000Hz)
+// ----------------------------------------------------------------------------
+// Chroma of notes and chords across the register, through the live key
+// tracker's own frames.
+
+// A note with the first five partials falling off as a plucked string's do.
+std::vector<float> harmonicNotes (std::initializer_list<int> midiNotes, double rate, double seconds)
 {
-    const auto binHz = analysis::binWidthHz (44100.0);  // 21.53 Hz: bins 4..92 qualify
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    for (auto note : midiNotes)
+    {
+        const auto hz = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+        for (int partial = 1; partial <= 5; ++partial)
+            if (hz * partial < rate / 2)
+                for (size_t i = 0; i < samples.size(); ++i)
+                    samples[i] += (0.1f / (float) partial) * (float) std::sin (twoPi * hz * partial * (double) i / rate);
+    }
+    return samples;
+}
+
+analysis::Chroma frameChromaOf (const std::vector<float>& signal, double rate)
+{
+    auto tracker = std::make_unique<analysis::LiveKeyTracker>();
+    tracker->prepare (rate);
+    tracker->push (signal.data(), (int) signal.size());
+    return tracker->latestFrameChroma();
+}
+
+// Pitch classes ordered by their chroma weight, strongest first.
+std::vector<int> strongestPitchClasses (const analysis::Chroma& chroma, size_t count)
+{
+    std::vector<int> order (12);
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return chroma[(size_t) a] > chroma[(size_t) b]; });
+    order.resize (count);
+    std::sort (order.begin(), order.end());
+    return order;
+}
+
+struct ChromaCase
+{
+    const char* name;
+    std::vector<int> notes;       // MIDI notes sounding together
+    std::vector<int> strongest;   // the pitch classes that must lead, sorted
+    double rate;
+};
+
+std::ostream& operator<< (std::ostream& os, const ChromaCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
+
+class ChromaOfNotes : public ::testing::TestWithParam<ChromaCase> {};
+
+TEST_P (ChromaOfNotes, TheSoundingPitchClassesLead)
+{
+    const auto& param = GetParam();
+    std::vector<float> sound ((size_t) (1.5 * param.rate), 0.0f);
+    for (auto note : param.notes)
+    {
+        const auto one = harmonicNotes ({ note }, param.rate, 1.5);
+        for (size_t i = 0; i < sound.size(); ++i)
+            sound[i] += one[i];
+    }
+
+    const auto chroma = frameChromaOf (sound, param.rate);
+    EXPECT_EQ (strongestPitchClasses (chroma, param.strongest.size()), param.strongest)
+        << "C " << chroma[0] << ", C# " << chroma[1] << ", D " << chroma[2] << ", E " << chroma[4] << ", G " << chroma[7];
+}
+
+std::vector<ChromaCase> chromaTable()
+{
+    std::vector<ChromaCase> cases;
+    // Single notes, C2 to C6, a bass note a semitone apart from its neighbour
+    // included: at 65 Hz the old 21.5 Hz bins could not tell them apart.
+    static const char* names[] = { "C2", "C#2", "E2", "G2", "A2", "C3", "F#3", "A3", "C4", "E4", "A#4", "C5", "G5", "C6" };
+    const int notes[] = { 36, 37, 40, 43, 45, 48, 54, 57, 60, 64, 70, 72, 79, 84 };
+    for (size_t i = 0; i < std::size (notes); ++i)
+        for (auto rate : { 44100.0, 48000.0, 96000.0 })
+            cases.push_back ({ names[i], { notes[i] }, { notes[i] % 12 }, rate });
+
+    // Chords: the triad's three pitch classes lead, in every register.
+    cases.push_back ({ "C major in the bass (C2 E2 G2)", { 36, 40, 43 }, { 0, 4, 7 }, 44100.0 });
+    cases.push_back ({ "A minor, tenor (A2 C3 E3)", { 45, 48, 52 }, { 0, 4, 9 }, 44100.0 });
+    cases.push_back ({ "F# minor, middle (F#3 A3 C#4)", { 54, 57, 61 }, { 1, 6, 9 }, 48000.0 });
+    cases.push_back ({ "D major, high (D5 F#5 A5)", { 74, 78, 81 }, { 2, 6, 9 }, 44100.0 });
+    cases.push_back ({ "E major, spread (E2 B3 G#4 E5)", { 40, 59, 68, 76 }, { 4, 8, 11 }, 44100.0 });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ChromaOfNotes, ::testing::ValuesIn (chromaTable()));
+
+TEST (Chroma, DoesNotDependOnTheLevel)
+{
+    auto loud = harmonicNotes ({ 45, 48, 52 }, 44100.0, 1.0);
+    auto quiet = loud;
+    for (auto& x : quiet)
+        x *= 0.01f;
+
+    const auto a = frameChromaOf (loud, 44100.0), b = frameChromaOf (quiet, 44100.0);
+    for (size_t pc = 0; pc < 12; ++pc)
+        EXPECT_NEAR (a[pc], b[pc], 1.0e-3f * (1.0f + a[pc])) << pc;
+}
+
+TEST (Chroma, AShortSpectrumGivesTheChordToo)
+{
+    // The file analysis applies the same sharing and compression to one
+    // 2048-point spectrum, when a file is too short for the live key.
+    analysis::SpectrumTransform transform;
+    const auto chord = harmonicNotes ({ 55, 59, 62 }, 44100.0, 0.1);  // G major
     analysis::Magnitudes magnitudes {};
-    magnitudes[3] = 100.0f;   // 64.6 Hz
-    magnitudes[4] = 2.0f;     // 86.1 Hz: F2, pitch class 5
-    magnitudes[92] = 3.0f;    // 1981 Hz: B6, pitch class 11
-    magnitudes[93] = 100.0f;  // 2002.6 Hz
+    transform.computeMagnitudes (chord.data(), magnitudes.data());
 
     analysis::Chroma chroma {};
-    analysis::accumulateChroma (chroma, magnitudes.data(), binHz);
-    analysis::accumulateChroma (chroma, magnitudes.data(), binHz);
-
-    analysis::Chroma expected {};
-    expected[5] = 8.0f;
-    expected[11] = 18.0f;
-    EXPECT_EQ (chroma, expected);
+    analysis::accumulateChroma (chroma, magnitudes.data(), analysis::binWidthHz (44100.0));
+    EXPECT_EQ (strongestPitchClasses (chroma, 3), (std::vector<int> { 2, 7, 11 }));
 }
 
 // ----------------------------------------------------------------------------
+// The live key: estimates on the audio clock.
 
-TEST (LiveKeyTracker, EstimatesOnEvery500thBlockFromTheChromaSinceTheLast)
+// A progression in a key, as chords of harmonic notes, one per second.
+std::vector<float> progression (std::vector<std::vector<int>> chords, double rate, int repeats)
 {
-    analysis::LiveKeyTracker tracker;
-    const auto cMajor = chromaOf ({ 0, 4, 7 });
-    const auto aMinor = chromaOf ({ 9, 0, 4 });
-
-    for (int block = 1; block < 500; ++block)
-        ASSERT_EQ (tracker.addAnalysedBlock (cMajor).root, -1) << "block " << block;
-
-    auto key = tracker.addAnalysedBlock (cMajor);
-    EXPECT_EQ (key.root, 0);
-    EXPECT_FALSE (key.isMinor);
-
-    // Held until the next estimate, which sees only the new chroma.
-    for (int block = 1; block < 500; ++block)
-        ASSERT_EQ (tracker.addAnalysedBlock (aMinor).root, 0);
-
-    key = tracker.addAnalysedBlock (aMinor);
-    EXPECT_EQ (key.root, 9);
-    EXPECT_TRUE (key.isMinor);
+    std::vector<float> signal;
+    for (int r = 0; r < repeats; ++r)
+        for (const auto& chord : chords)
+        {
+            std::vector<float> sound ((size_t) rate, 0.0f);
+            for (auto note : chord)
+            {
+                const auto one = harmonicNotes ({ note }, rate, 1.0);
+                for (size_t i = 0; i < sound.size(); ++i)
+                    sound[i] += one[i];
+            }
+            signal.insert (signal.end(), sound.begin(), sound.end());
+        }
+    return signal;
 }
 
-TEST (LiveKeyTracker, AnEstimateWithoutEnergyClearsTheRootButLeavesTheModeStanding)
+struct KeyTableCase
 {
-    analysis::LiveKeyTracker tracker;
-    for (int block = 0; block < 500; ++block)
-        tracker.addAnalysedBlock (chromaOf ({ 9, 0, 4 }));
+    const char* name;
+    std::vector<std::vector<int>> chords;
+    int root;
+    bool isMinor;
+};
 
-    for (int block = 1; block < 500; ++block)
-        tracker.addAnalysedBlock ({});
+std::ostream& operator<< (std::ostream& os, const KeyTableCase& c) { return os << c.name; }
 
-    const auto atEstimate = tracker.addAnalysedBlock ({});
-    EXPECT_EQ (atEstimate.root, -1);
-    EXPECT_FALSE (atEstimate.isMinor);
-    EXPECT_EQ (atEstimate.confidence, 0.0f);
+class KeyOfAProgression : public ::testing::TestWithParam<KeyTableCase> {};
 
-    const auto afterwards = tracker.addAnalysedBlock ({});
-    EXPECT_EQ (afterwards.root, -1);
-    EXPECT_TRUE (afterwards.isMinor);
-    EXPECT_EQ (afterwards.confidence, 0.0f);
-}
-
-// The whole path: the spectrum of a chord, its chroma, the block count.
-class KeyTiming : public ::testing::TestWithParam<int> {};
-
-TEST_P (KeyTiming, NoKeyBeforeThe500thAnalysedBlock)
+TEST_P (KeyOfAProgression, IsTheKeyItIsWrittenIn)
 {
-    const auto blockSize = GetParam();
+    const auto& param = GetParam();
+    const auto signal = progression (param.chords, 44100.0, 3);
+
     analysis::LiveAnalysisEngine engine;
     engine.prepare (44100.0);
-
-    // C major: C4, E4, G4, and C5.
-    const auto chord = sines ({ 261.63, 329.63, 392.0, 523.25 }, 44100.0, 500 * blockSize, 0.2f);
-
     AnalysisSnapshot published;
-    int analysed = 0;
-    feedInBlocks (chord, 2, blockSize, [&] (juce::AudioBuffer<float>& block) {
-        ASSERT_TRUE (processBlock (engine, block, published));
-        if (++analysed < 500)
-        {
-            ASSERT_EQ (published.keyRoot, -1) << "block " << analysed;
-        }
-    });
+    feedInBlocks (signal, 2, 512, [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
 
-    ASSERT_EQ (analysed, 500);
-    EXPECT_EQ (published.keyRoot, 0);
-    EXPECT_FALSE (published.keyIsMinor);
-    EXPECT_GT (published.keyConfidence, 4.0f);
+    EXPECT_EQ (published.keyRoot, param.root);
+    EXPECT_EQ (published.keyIsMinor, param.isMinor);
+    EXPECT_GT (published.keyConfidence, 3.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockSizes, KeyTiming, ::testing::Values (64, 512, 1024));
+INSTANTIATE_TEST_SUITE_P (Table, KeyOfAProgression, ::testing::Values (
+    // Bass note, then the triad above it.
+    KeyTableCase { "C major: I IV V I", { { 36, 60, 64, 67 }, { 41, 60, 65, 69 }, { 43, 59, 62, 67 }, { 36, 60, 64, 67 } }, 0, false },
+    KeyTableCase { "G major: I IV I V", { { 43, 59, 62, 67 }, { 36, 60, 64, 67 }, { 43, 59, 62, 67 }, { 38, 62, 66, 69 } }, 7, false },
+    KeyTableCase { "A minor: i iv V i", { { 45, 57, 60, 64 }, { 38, 57, 62, 65 }, { 40, 56, 59, 64 }, { 45, 57, 60, 64 } }, 9, true },
+    KeyTableCase { "F# minor: i VI III VII", { { 42, 61, 66, 69 }, { 38, 62, 66, 69 }, { 45, 61, 64, 69 }, { 40, 59, 64, 68 } }, 6, true },
+    KeyTableCase { "Eb major: I ii V I", { { 39, 63, 67, 70 }, { 41, 60, 65, 68 }, { 46, 62, 65, 70 }, { 39, 63, 67, 70 } }, 3, false }));
+
+class KeyTiming : public ::testing::TestWithParam<int> {};
+
+// The first estimate comes with the first segment of about two seconds of
+// sound, whatever the host's block size; silence neither advances it nor
+// clears the key.
+TEST_P (KeyTiming, FirstEstimateAfterTwoSecondsOfSoundAtEveryBlockSize)
+{
+    const auto blockSize = GetParam();
+    constexpr double rate = 44100.0;
+    analysis::LiveAnalysisEngine engine;
+    engine.prepare (rate);
+
+    auto signal = std::vector<float> ((size_t) (3.0 * rate), 0.0f);  // silence first
+    const auto chord = harmonicNotes ({ 48, 60, 64, 67 }, rate, 3.0);
+    signal.insert (signal.end(), chord.begin(), chord.end());
+
+    AnalysisSnapshot published;
+    size_t position = 0;
+    size_t firstKeyAt = 0;
+    feedInBlocks (signal, 2, blockSize, [&] (juce::AudioBuffer<float>& block) {
+        position += (size_t) block.getNumSamples();
+        if (processBlock (engine, block, published) && published.keyRoot >= 0 && firstKeyAt == 0)
+            firstKeyAt = position;
+    });
+
+    ASSERT_GT (firstKeyAt, 0u);
+    const auto secondsOfSound = (double) firstKeyAt / rate - 3.0;
+    EXPECT_NEAR (secondsOfSound, analysis::LiveKeyTracker::segmentSeconds + 0.1, 0.35 + blockSize / rate);
+    EXPECT_EQ (published.keyRoot, 0);
+    EXPECT_FALSE (published.keyIsMinor);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, KeyTiming, ::testing::Values (32, 64, 512, 4096));
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
 #include <map>
 
 using namespace analysis_test;
@@ -79,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfAClickTrack, ::testing::ValuesIn (tempoT
 
 // ----------------------------------------------------------------------------
 
-// The first estimate comes with the 512th onset entry, one per hop of
-// sounding audio; until then the tempo is 0.
+// The first estimate comes a few entries after the 512th onset entry, one per
+// hop of sounding audio; until then the tempo is 0.
 // A quiet tone (about -37 dB) under a signal keeps even 32-sample blocks above the gate.
 std::vector<float> withBed (std::vector<float> signal)
 {
@@ -98,8 +100,10 @@ TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
     analysis::LiveAnalysisEngine engine;
     engine.prepare (rate);
 
-    const auto hop = analysis::OnsetTempoTracker::hopSamplesFor (rate);
-    const auto firstEstimateAt = (size_t) (hop * analysis::OnsetTempoTracker::ringSize);
+    using Tracker = analysis::OnsetTempoTracker;
+    const auto hop = Tracker::hopSamplesFor (rate) * Tracker::decimationFor (rate);
+    // The search begins with the 512th entry and takes three more to finish.
+    const auto firstEstimateAt = (size_t) (hop * (Tracker::firstSearchEntries + 3));
 
     // A steady pulse over a quiet bed, so every block is analysed and publishes.
     const auto signal = withBed (clickTrack (125.0, rate, 7.0));
@@ -117,7 +121,7 @@ TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
         }
         else if (position - (size_t) block.getNumSamples() < firstEstimateAt)
         {
-            // The block holding the 512th hop publishes the first estimate.
+            // The block holding the search's last step publishes the first estimate.
             EXPECT_TRUE (isTempoOf (published.tempoBpm, 125.0)) << "at sample " << position;
         }
     });
@@ -141,10 +145,10 @@ TEST (TempoAndSilence, ALongSilenceFreezesTheRingAndKeepsTheTempo)
 
     feed (withBed (clickTrack (100.0, rate, 7.0)));
     ASSERT_TRUE (isTempoOf (published.tempoBpm, 100.0));
-    const auto entriesBefore = engine.tempo().entriesSinceEstimate();
+    const auto entriesBefore = engine.tempo().entriesRecorded();
 
     feed (std::vector<float> ((size_t) (60.0 * rate), 0.0f));
-    const auto entriesHeld = engine.tempo().entriesSinceEstimate() - entriesBefore;
+    const auto entriesHeld = (double) (engine.tempo().entriesRecorded() - entriesBefore);
     EXPECT_NEAR (entriesHeld, analysis::OnsetTempoTracker::silenceHoldSeconds / engine.tempo().entrySeconds(), 2.0);
     EXPECT_TRUE (isTempoOf (engine.tempo().latestEstimate().bpm, 100.0));
 
@@ -215,16 +219,149 @@ TEST (TempoSearch, NoTempoWithoutEnoughCorrelation)
 TEST (OnsetTempoTracker, HopFollowsTheSampleRate)
 {
     using Tracker = analysis::OnsetTempoTracker;
-    EXPECT_EQ (Tracker::hopSamplesFor (44100.0), 512);
-    EXPECT_EQ (Tracker::decimationFor (44100.0), 1);
-    EXPECT_EQ (Tracker::decimationFor (96000.0), 2);
-    EXPECT_EQ (Tracker::decimationFor (192000.0), 4);
+    EXPECT_EQ (Tracker::hopSamplesFor (44100.0), 256);
+    EXPECT_EQ (Tracker::decimationFor (44100.0), 2);
+    EXPECT_EQ (Tracker::decimationFor (22050.0), 1);
+    EXPECT_EQ (Tracker::decimationFor (96000.0), 4);
+    EXPECT_EQ (Tracker::decimationFor (192000.0), 8);
 
     for (auto rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
     {
         Tracker tracker;
         tracker.prepare (rate);
-        EXPECT_NEAR (tracker.entrySeconds(), 512.0 / 44100.0, 0.0001) << rate;
+        EXPECT_NEAR (tracker.entrySeconds(), 512.0 / 44100.0, 0.0002) << rate;
     }
+}
+
+// ----------------------------------------------------------------------------
+// Music-like material: soft onsets, syncopation, and sounds with no beat.
+
+// Two chords of sines alternating on every beat, each swelling in over
+// `attackSeconds`: no click, no drum, only the change of harmony.
+std::vector<float> softChordChanges (double bpm, double rate, double seconds, double attackSeconds)
+{
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    const double chords[2][3] = { { 261.63, 329.63, 392.0 }, { 220.0, 293.66, 349.23 } };
+    const auto beat = 60.0 / bpm;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto index = (int) (t / beat);
+        const auto sinceChange = t - index * beat;
+        const auto envelope = std::min (1.0, sinceChange / attackSeconds) * std::exp (-sinceChange * 1.5);
+        double x = 0.0;
+        for (auto hz : chords[index % 2])
+            x += std::sin (twoPi * hz * t);
+        samples[i] = (float) (0.15 * envelope * x);
+    }
+    return samples;
+}
+
+// A drum-like pattern per bar: positions in beats, with a level each.
+std::vector<float> pattern (double bpm, double rate, double seconds, std::vector<std::pair<double, float>> hits)
+{
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    const auto beat = 60.0 / bpm * rate;
+    const auto click = clickTrack (1.0, rate, 0.05, 1.0f);  // one click at 0
+    for (int bar = 0;; ++bar)
+    {
+        bool any = false;
+        for (const auto& [position, level] : hits)
+        {
+            const auto start = (size_t) std::lround ((bar * 4 + position) * beat);
+            if (start >= samples.size())
+                continue;
+            any = true;
+            for (size_t i = 0; i < click.size() && start + i < samples.size(); ++i)
+                samples[start + i] += level * click[i];
+        }
+        if (! any)
+            break;
+    }
+    return samples;
+}
+
+struct MaterialCase
+{
+    const char* name;
+    std::function<std::vector<float> (double rate)> make;
+    double bpm;  // 0: no tempo may be claimed
+};
+
+std::ostream& operator<< (std::ostream& os, const MaterialCase& c) { return os << c.name; }
+
+class TempoOfMaterial : public ::testing::TestWithParam<MaterialCase> {};
+
+TEST_P (TempoOfMaterial, FindsTheBeatOrClaimsNothing)
+{
+    const auto& param = GetParam();
+    constexpr double rate = 44100.0;
+    const auto signal = param.make (rate);
+
+    analysis::LiveAnalysisEngine engine;
+    engine.prepare (rate);
+    AnalysisSnapshot published;
+    feedInBlocks (signal, 2, 512, [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
+    const auto estimate = engine.tempo().latestEstimate();
+
+    if (param.bpm > 0.0)
+    {
+        EXPECT_NEAR (estimate.bpm, param.bpm, 0.02 * param.bpm);
+        EXPECT_GT (estimate.confidence, analysis::TempoSearch::acceptance);
+    }
+    else
+    {
+        EXPECT_EQ (estimate.bpm, 0.0f);
+        EXPECT_EQ (estimate.confidence, 0.0f);
+        EXPECT_EQ (published.tempoBpm, 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
+    MaterialCase { "soft chord changes at 72 BPM", [] (double r) { return softChordChanges (72.0, r, 16.0, 0.15); }, 72.0 },
+    MaterialCase { "soft chord changes at 96 BPM", [] (double r) { return softChordChanges (96.0, r, 16.0, 0.12); }, 96.0 },
+    MaterialCase { "a quiet soft pad at 84 BPM (-40 dB)", [] (double r) {
+        auto s = softChordChanges (84.0, r, 16.0, 0.1);
+        for (auto& x : s) x *= 0.03f;
+        return s; }, 84.0 },
+    MaterialCase { "syncopated 3-3-2 at 110 BPM", [] (double r) {
+        return pattern (110.0, r, 14.0, { { 0.0, 1.0f }, { 1.5, 0.8f }, { 3.0, 0.8f }, { 2.0, 0.4f } }); }, 110.0 },
+    MaterialCase { "off-beat hats and a backbeat at 124 BPM", [] (double r) {
+        return pattern (124.0, r, 14.0, { { 0.0, 1.0f }, { 0.5, 0.3f }, { 1.0, 0.7f }, { 1.5, 0.3f }, { 2.5, 0.3f }, { 2.75, 0.6f }, { 3.0, 0.7f }, { 3.5, 0.3f } }); }, 124.0 },
+    MaterialCase { "a funk bar with ghost notes at 100 BPM", [] (double r) {
+        return pattern (100.0, r, 14.0, { { 0.0, 1.0f }, { 0.75, 0.5f }, { 1.0, 0.9f }, { 1.75, 0.2f }, { 2.25, 0.6f }, { 2.5, 0.8f }, { 3.0, 0.9f }, { 3.75, 0.3f } }); }, 100.0 },
+    MaterialCase { "white noise", [] (double r) {
+        juce::Random random (11);
+        std::vector<float> s ((size_t) (14.0 * r));
+        for (auto& x : s) x = 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+        return s; }, 0.0 },
+    MaterialCase { "a steady tone", [] (double r) { return sines ({ 440.0 }, r, (int) (14.0 * r), 0.5f); }, 0.0 },
+    MaterialCase { "a steady chord of tones", [] (double r) { return sines ({ 110.0, 277.18, 329.63, 1318.5 }, r, (int) (14.0 * r), 0.2f); }, 0.0 },
+    MaterialCase { "silence", [] (double r) { return std::vector<float> ((size_t) (14.0 * r), 0.0f); }, 0.0 }));
+
+// The same sound gives the same tempo and key, estimate for estimate, at
+// every host block size.
+TEST (BlockSizeIndependence, SameTempoAndKeyAtEveryBlockSize)
+{
+    constexpr double rate = 48000.0;
+    auto signal = pattern (117.0, rate, 16.0, { { 0.0, 1.0f }, { 1.0, 0.7f }, { 2.0, 1.0f }, { 2.5, 0.4f }, { 3.0, 0.7f } });
+    const auto chord = softChordChanges (117.0, rate, 16.0, 0.05);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] += chord[i];
+
+    std::vector<std::tuple<float, int, int>> results;
+    for (auto blockSize : { 32, 64, 441, 512, 2048, 4096 })
+    {
+        analysis::LiveAnalysisEngine engine;
+        engine.prepare (rate);
+        AnalysisSnapshot published;
+        feedInBlocks (signal, 2, blockSize, [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
+        results.emplace_back (engine.tempo().latestEstimate().bpm, engine.key().latestEstimate().root,
+                              engine.tempo().searchesBegun() * 1000 + engine.key().estimatesMade());
+    }
+
+    EXPECT_NEAR (std::get<0> (results.front()), 117.0f, 117.0f * 0.02f);
+    for (const auto& result : results)
+        EXPECT_EQ (result, results.front());
 }
 } // namespace

@@ -1,0 +1,58 @@
+#include "TestSupport.h"
+#include "analysis/LiveFileRun.h"
+#include "analysis/PitchClasses.h"
+
+#include <gtest/gtest.h>
+
+// A few clips of the accuracy corpus (tools/analysis-corpus), rendered from
+// their MIDI with a General MIDI soundfont and kept short (12 s, mono,
+// 22.05 kHz): the key and tempo they were written in must come out of the
+// live engine at small and large host blocks.
+namespace
+{
+struct ClipCase
+{
+    const char* file;
+    int root;
+    bool isMinor;
+    double bpm;
+    int blockSize;
+};
+
+std::ostream& operator<< (std::ostream& os, const ClipCase& c) { return os << c.file << " in blocks of " << c.blockSize; }
+
+class RenderedClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P (RenderedClip, KeyAndTempoAsWritten)
+{
+    const auto& param = GetParam();
+    const auto file = juce::File (QUORVANE_TEST_CLIPS_DIR).getChildFile (param.file);
+    const auto result = analysis::runLiveAnalysis (file, { param.blockSize, 0.0 });
+
+    ASSERT_TRUE (result.opened) << result.error;
+    EXPECT_EQ (result.snapshot.keyRoot, param.root) << analysis::pitchClassNames[juce::jlimit (0, 11, result.snapshot.keyRoot)];
+    EXPECT_EQ (result.snapshot.keyIsMinor, param.isMinor);
+    EXPECT_NEAR (result.snapshot.tempoBpm, param.bpm, 0.02 * param.bpm);
+}
+
+std::vector<ClipCase> clipTable()
+{
+    const ClipCase clips[] = {
+        { "00-pop-C-102.8.flac", 0, false, 102.8, 0 },
+        { "20-hiphop-Gsm-97.8.flac", 8, true, 97.8, 0 },
+        { "15-pad-Am-70.4.flac", 9, true, 70.4, 0 },
+        { "23-ballad-Fm-77.flac", 5, true, 77.0, 0 },
+    };
+
+    std::vector<ClipCase> cases;
+    for (auto clip : clips)
+        for (auto blockSize : { 64, 2048 })
+        {
+            clip.blockSize = blockSize;
+            cases.push_back (clip);
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Corpus, RenderedClip, ::testing::ValuesIn (clipTable()));
+} // namespace
