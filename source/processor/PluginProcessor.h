@@ -62,6 +62,11 @@ public:
     // Each provider's service address and model as the user set them (empty: defaults).
     ProviderServices providerServices;
 
+    // The optional web search: the user's key (empty: no search) and the service's
+    // address (empty: the service's own host).
+    juce::String webSearchKey;
+    juce::String webSearchBaseUrl;
+
 private:
     juce::File settingsFolder;
 
