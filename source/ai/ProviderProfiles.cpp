@@ -42,7 +42,8 @@ namespace
         return host == "localhost" || host.startsWith ("127.") || host == "[::1]" || host == "::1";
     }
 
-    // Four decimal parts 0-255, nothing else.
+    // Four decimal parts 0-255, nothing else. A leading zero is refused: the resolver
+    // would read "010" as octal 8.
     std::optional<std::array<int, 4>> ipv4Parts (const juce::String& host)
     {
         juce::StringArray parts;
@@ -53,7 +54,8 @@ namespace
         std::array<int, 4> values {};
         for (int i = 0; i < 4; ++i)
         {
-            if (parts[i].isEmpty() || parts[i].length() > 3 || ! parts[i].containsOnly ("0123456789"))
+            if (parts[i].isEmpty() || parts[i].length() > 3 || ! parts[i].containsOnly ("0123456789")
+                || (parts[i].length() > 1 && parts[i].startsWithChar ('0')))
                 return std::nullopt;
             values[(size_t) i] = parts[i].getIntValue();
             if (values[(size_t) i] > 255)
@@ -179,6 +181,10 @@ bool isLocalNetworkHost (const juce::String& hostName)
 
     if (const auto v4 = ipv4Parts (host))
         return isPrivateIPv4 (*v4);
+
+    // The resolver also reads "134744072" and "0x08080808" as addresses (8.8.8.8).
+    if (host.containsOnly ("0123456789") || host.startsWith ("0x"))
+        return false;
 
     if (! host.containsChar ('.'))
         return true;
