@@ -191,7 +191,7 @@ TEST_F (MidiGeneration, DialogProposesTheDetectedTempoAndKey)
     detected->getComboBoxComponent ("bars")->setSelectedItemIndex (1);
     detected->getComboBoxComponent ("instrument")->setSelectedItemIndex (1);
 
-    auto image = detected->createComponentSnapshot (detected->getLocalBounds(), true, 1.0f);
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     testing_support::savePng (image, "generate-midi-dialog.png");
 
     EXPECT_EQ (midi::buildMidiRequestText (GenerateMidiDialog::read (*detected)),
