@@ -399,7 +399,7 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
     const auto styleReference = midi::findStyleReference (request);
     const auto handle = getHandle();
 
-    auto work = [=]
+    auto work = [handle, basePrompt, styleReference, searchKey, searchBaseUrl, endpoint, apiKey, request]
     {
         auto systemPrompt = basePrompt;
 
