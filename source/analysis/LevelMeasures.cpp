@@ -11,11 +11,9 @@ static inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ?
 
 // Sums run in double precision: a 4096-sample block of a quiet signal would
 // otherwise lose the low bits that decide the -50 dB gate.
-LevelFigures measureLevel (const float* const* channels, int numChannels, int numSamples) noexcept
+template <bool guarded>
+static LevelFigures levelOf (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return {};
-
     double sumSquares = 0.0;
     float peak = 0.0f;
 
@@ -24,7 +22,7 @@ LevelFigures measureLevel (const float* const* channels, int numChannels, int nu
         const auto* data = channels[c];
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto x = finiteOrZero (data[i]);
+            const auto x = guarded ? finiteOrZero (data[i]) : data[i];
             sumSquares += (double) x * (double) x;
             peak = std::max (peak, std::abs (x));
         }
@@ -33,16 +31,29 @@ LevelFigures measureLevel (const float* const* channels, int numChannels, int nu
     return { (float) std::sqrt (sumSquares / ((double) numChannels * (double) numSamples)), peak };
 }
 
-StereoFigures measureStereo (const float* left, const float* right, int numSamples) noexcept
+LevelFigures measureLevel (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (numSamples <= 0)
-        return { 0.0f, 1.0f };
+    if (numChannels <= 0 || numSamples <= 0)
+        return {};
 
+    // The plain loop first; only a block that turns out to hold a non-finite
+    // sample (its sum or peak is then not finite) is measured again with the
+    // per-sample check.
+    const auto figures = levelOf<false> (channels, numChannels, numSamples);
+    if (std::isfinite (figures.rms) && std::isfinite (figures.peak))
+        return figures;
+    return levelOf<true> (channels, numChannels, numSamples);
+}
+
+template <bool guarded>
+static StereoFigures stereoOf (const float* left, const float* right, int numSamples) noexcept
+{
     double midSq = 0.0, sideSq = 0.0, leftSq = 0.0, rightSq = 0.0, cross = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = finiteOrZero (left[i]), r = finiteOrZero (right[i]);
+        const auto l = guarded ? finiteOrZero (left[i]) : left[i];
+        const auto r = guarded ? finiteOrZero (right[i]) : right[i];
         const auto mid = (l + r) * 0.5f;
         const auto side = (l - r) * 0.5f;
         midSq += (double) mid * mid;
@@ -58,9 +69,20 @@ StereoFigures measureStereo (const float* left, const float* right, int numSampl
     const auto rmsL = std::sqrt (leftSq / n);
     const auto rmsR = std::sqrt (rightSq / n);
 
+    if (! guarded && ! std::isfinite (midRms + sideRms + rmsL + rmsR + cross))
+        return stereoOf<true> (left, right, numSamples);
+
     StereoFigures figures;
     figures.width = midRms > 0.0001 ? (float) std::min (sideRms / midRms, 1.0) : 0.0f;
     figures.correlation = (rmsL > 0.0001 && rmsR > 0.0001) ? (float) ((cross / n) / (rmsL * rmsR)) : 1.0f;
     return figures;
+}
+
+StereoFigures measureStereo (const float* left, const float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return { 0.0f, 1.0f };
+
+    return stereoOf<false> (left, right, numSamples);
 }
 } // namespace analysis

@@ -103,11 +103,24 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
     {
         const auto count = std::min (sliceSize, numSamples - start);
 
-        for (int i = 0; i < count; ++i)
-            mono[i] = finite (channels[0][start + i]);
+        std::copy (channels[0] + start, channels[0] + start + count, mono);
         for (int c = 1; c < numChannels; ++c)
             for (int i = 0; i < count; ++i)
-                mono[i] += finite (channels[c][start + i]);
+                mono[i] += channels[c][start + i];
+
+        // A slice holding a non-finite sample is mixed again with the check
+        // on every sample; the sum of the plain mix tells which slices do.
+        float total = 0.0f;
+        for (int i = 0; i < count; ++i)
+            total += mono[i];
+        if (! std::isfinite (total))
+        {
+            for (int i = 0; i < count; ++i)
+                mono[i] = finite (channels[0][start + i]);
+            for (int c = 1; c < numChannels; ++c)
+                for (int i = 0; i < count; ++i)
+                    mono[i] += finite (channels[c][start + i]);
+        }
 
         if (numChannels > 1)
             for (int i = 0; i < count; ++i)
