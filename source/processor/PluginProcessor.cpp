@@ -38,7 +38,9 @@ double QuorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
 int QuorvaneProcessor::getNumPrograms() { return 1; }
 int QuorvaneProcessor::getCurrentProgram() { return 0; }
 void QuorvaneProcessor::setCurrentProgram (int) {}
-const juce::String QuorvaneProcessor::getProgramName (int) { return {}; }
+// Plug-in validators and hosts expect the one program to have a name; LV2 hosts show it
+// as the preset's label.
+const juce::String QuorvaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void QuorvaneProcessor::changeProgramName (int, const juce::String&) {}
 void QuorvaneProcessor::releaseResources() {}
 
