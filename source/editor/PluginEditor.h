@@ -10,6 +10,8 @@
 #include "editor/Colors.h"
 #include "editor/EditorHandle.h"
 #include "presets/PresetInfo.h"
+#include "presets/PresetRecommendation.h"
+#include "presets/PresetScan.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -84,6 +86,21 @@ public:
     // the status line animates "Thinking"; only the request's completion leaves it.
     void enterWaitingState();
     void leaveWaitingState();
+
+    // The user's presets: the scan runs on a worker from the constructor and hands its
+    // list over in finishPresetScan, which fills the instrument selector. Closing the
+    // window calls a running scan off.
+    void scanPresetDirectories();
+    void finishPresetScan (std::vector<PresetInfo> presets);
+    void populateInstrumentSelector();
+    void instrumentSelectionChanged();
+    bool hasPresetScanFinished() const { return presetScanFinished; }
+
+    // "Recommend Preset": the selected instrument's presets for the target style, asked
+    // of the user's provider after a web search; the answer arrives in
+    // handleRecommendationReply, if this window still exists by then.
+    void recommendPreset();
+    void handleRecommendationReply (const presets::RecommendationOutcome& outcome);
 
     // "AI Settings": provider, key, model and service address.
     void showApiKeyDialog();
@@ -162,6 +179,9 @@ public:
     std::vector<PresetInfo> installedPresets;
     juce::String selectedInstrument;
 
+    // The running (or finished) scan; shared with its worker.
+    std::shared_ptr<presets::ScanControl> presetScan;
+
 private:
     void restoreChatHistory();
     void sendTypedMessage();
@@ -169,6 +189,9 @@ private:
     ai::ProviderEndpoint endpointFor (AIProvider provider) const;
     ai::ChatHistory conversationSoFar() const;
     std::optional<ai::ImportedAudioSummary> importedAudioSummary() const;
+
+    // The web research of a recommendation, with the search settings of the click.
+    std::function<juce::String (const juce::String& instrument, const juce::String& styleName)> presetResearch() const;
 
     StoredSettings storedSettings() const;
     void openKeyDialog (ai::KeyPrompt prompt);
@@ -183,6 +206,7 @@ private:
     std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
 
     std::vector<std::unique_ptr<juce::AlertWindow>> openDialogs;
+    bool presetScanFinished = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEditor)

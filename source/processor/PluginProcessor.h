@@ -5,6 +5,7 @@
 #include "analysis/SeqLock.h"
 #include "processor/AIProvider.h"
 #include "processor/PersistentState.h"
+#include "presets/PresetRoots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -61,6 +62,9 @@ public:
 
     // Each provider's service address and model as the user set them (empty: defaults).
     ProviderServices providerServices;
+
+    // Where each new editor looks for the user's presets: this platform's folders.
+    presets::PresetLocations presetLocations = presets::defaultPresetLocations();
 
 private:
     juce::File settingsFolder;

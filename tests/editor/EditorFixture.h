@@ -14,13 +14,21 @@ namespace testing_support
 // editor's dialogs open in a window without a native peer.
 struct EditorFixture : public ::testing::Test
 {
-    EditorFixture() { open(); }
+    // No preset folders unless a test gives some: the machine's own must not matter.
+    EditorFixture()
+    {
+        processor.presetLocations.roots.clear();
+        open();
+    }
 
+    // Returns once the new window's preset scan has been handed over, so that its
+    // status text cannot arrive in the middle of a test.
     QuorvaneEditor& open()
     {
         editor.reset();
         editor = std::make_unique<QuorvaneEditor> (processor);
         editor->placeDialog = [this] (juce::Component& dialog) { dialogHost.adopt (dialog); };
+        pumpMessagesUntil ([this] { return editor->hasPresetScanFinished(); }, 10000);
         return *editor;
     }
 
