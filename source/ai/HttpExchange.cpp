@@ -225,9 +225,8 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
     }
 }
 
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    std::function<void (HttpResponse)> completionOnMessageThread)
+void startExchangeTask (std::function<HttpResponse()> task,
+                        std::function<void (HttpResponse)> completionOnMessageThread)
 {
     auto completion = std::make_shared<std::function<void (HttpResponse)>> (std::move (completionOnMessageThread));
 
@@ -242,15 +241,23 @@ void startExchange (HttpRequest request,
 
     try
     {
-        Workers::get().launch ([request = std::move (request), limits, deliver]
+        Workers::get().launch ([task = std::move (task), deliver]
                                {
-                                   deliver (performExchange (request, limits));
+                                   deliver (task());
                                });
     }
     catch (const std::system_error&)
     {
         deliver ({});
     }
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchangeTask ([request = std::move (request), limits] { return performExchange (request, limits); },
+                       std::move (completionOnMessageThread));
 }
 
 bool launchTrackedWorker (std::function<void()> work)
