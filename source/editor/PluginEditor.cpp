@@ -3,6 +3,7 @@
 #include "ai/HttpExchange.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
@@ -533,7 +534,11 @@ void QuorvaneEditor::recommendPreset()
 
 std::function<juce::String (const juce::String&, const juce::String&)> QuorvaneEditor::presetResearch() const
 {
-    return {};
+    return [key = processorRef.webSearchKey, baseUrl = processorRef.webSearchBaseUrl] (const juce::String& instrument,
+                                                                                      const juce::String& styleName)
+    {
+        return ai::formatPresetResearch (ai::performWebSearch (ai::presetSearchQuery (instrument, styleName), key, baseUrl));
+    };
 }
 
 void QuorvaneEditor::handleRecommendationReply (const presets::RecommendationOutcome& outcome)

@@ -63,6 +63,11 @@ public:
     // Each provider's service address and model as the user set them (empty: defaults).
     ProviderServices providerServices;
 
+    // The web search service's key (optional; never traced, never in the host state) and
+    // its address (empty: the service's own, "https://api.tavily.com"). Message thread.
+    juce::String webSearchKey;
+    juce::String webSearchBaseUrl;
+
     // Where each new editor looks for the user's presets: this platform's folders.
     presets::PresetLocations presetLocations = presets::defaultPresetLocations();
 

@@ -262,3 +262,73 @@ TEST_F (EditorPresets, ChoicesMadeWhileItRunsDoNotChangeTheRequest)
     EXPECT_EQ (editor->statusLabel.getText(), "Zed recommendations");
 }
 }
+
+namespace
+{
+using testing_support::FakeProviderServer;
+
+class RecommendationResearch : public EditorPresets
+{
+protected:
+    RecommendationResearch()
+    {
+        processor.webSearchKey = "tvly-search-key";
+        processor.webSearchBaseUrl = server.baseUrl();
+        server.replyWith ({ 200, replies::openAIAnswer ("Lead 007 for the drop.") });
+        chooseItem (2);
+    }
+
+    std::vector<FakeProviderServer::Request> requestsTo (const std::string& path) const
+    {
+        std::vector<FakeProviderServer::Request> matching;
+        for (const auto& request : server.requests())
+            if (request.path == path)
+                matching.push_back (request);
+        return matching;
+    }
+};
+
+TEST_F (RecommendationResearch, FoundResearchGoesIntoThePromptAndMarksTheAnswer)
+{
+    server.replyTo ("/search", { 200, replies::webSearchAnswer ("q", "Acme's leads suit big-room drops.",
+                                                                { { "Top Acme presets", "Lead 007 is a favourite." } }) });
+
+    editor->recommendPreset();
+    ASSERT_TRUE (waitForReply());
+
+    const auto searches = requestsTo ("/search");
+    ASSERT_EQ (searches.size(), 1u);
+    const auto search = juce::JSON::parse (juce::String (searches[0].body));
+    EXPECT_EQ (search["query"].toString(), "Acme best presets for General / Balanced music production");
+    EXPECT_EQ ((int) search["max_results"], 5);
+    EXPECT_EQ (searches[0].header ("authorization"), "Bearer tvly-search-key");
+
+    // Each key goes only to its own service.
+    const auto asked = requestsTo ("/v1/chat/completions");
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].body.find ("tvly-search-key"), std::string::npos);
+    EXPECT_EQ (asked[0].header ("authorization"), std::string ("Bearer ") + storedKey);
+
+    const auto system = testing_support::systemPromptOf (juce::JSON::parse (juce::String (asked[0].body)), AIProvider::OpenAI);
+    EXPECT_TRUE (system.contains ("I searched the web for information about Acme presets for General / Balanced style music. "
+                                  "Here's what I found:\n\n=== Web Research Summary ===\nAcme's leads suit big-room drops.\n\n"
+                                  "=== Relevant Sources ===\n- Top Acme presets: Lead 007 is a favourite.\n\n"));
+
+    EXPECT_EQ (lastChat(), "assistant: [Based on web research]\n\nLead 007 for the drop.");
+    EXPECT_EQ (editor->statusLabel.getText(), "Acme recommendations");
+}
+
+TEST_F (RecommendationResearch, FailedSearchLeavesThePromptAndTheAnswerWithoutResearch)
+{
+    server.replyTo ("/search", { 432, replies::webSearchError ("plan limit reached") });
+
+    editor->recommendPreset();
+    ASSERT_TRUE (waitForReply());
+
+    EXPECT_EQ (requestsTo ("/search").size(), 1u);
+    const auto asked = requestsTo ("/v1/chat/completions");
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_FALSE (juce::String (asked[0].body).contains ("I searched the web"));
+    EXPECT_EQ (lastChat(), "assistant: Lead 007 for the drop.");
+}
+}
