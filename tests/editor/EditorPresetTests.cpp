@@ -78,6 +78,29 @@ TEST_F (EditorPresets, ChoosingAnInstrumentShowsItsCountAndEnablesRecommend)
     EXPECT_EQ (editor->statusLabel.getText(), "Acme: 60 presets");
 }
 
+TEST_F (EditorPresets, ChosenInstrumentLooksReadyToRecommend)
+{
+    chooseItem (2);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    testing_support::savePng (image, "editor-instrument-chosen.png");
+
+    const auto at = [this, &image] (juce::Component& child, int x, int y)
+    {
+        const auto p = editor->getLocalPoint (&child, juce::Point<int> (x, y));
+        return image.getPixelAt (p.x, p.y);
+    };
+
+    // The enabled button in full green, the selector on its card with text in it.
+    EXPECT_TRUE (testing_support::coloursNear (at (editor->recommendButton, 6, 13), Colors::accentGreen, 24));
+    EXPECT_TRUE (testing_support::coloursNear (at (editor->instrumentSelector, 170, 3), Colors::cardBg, 12));
+
+    int inked = 0;
+    for (int x = 4; x < 90; ++x)
+        for (int y = 6; y < 20; ++y)
+            inked += at (editor->instrumentSelector, x, y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT (inked, 20);
+}
+
 TEST_F (EditorPresets, NoPresetFoldersLeaveTheSelectorEmpty)
 {
     processor.presetLocations.roots.clear();
