@@ -45,7 +45,8 @@ public:
     // The latest analysis as the feature text that AI requests carry.
     juce::String getFeatureJSON() const;
 
-    // Writes the current key, provider and provider services to the settings file.
+    // Writes the current key, provider, provider services and web search settings to
+    // the settings file.
     void saveApiKeyToFile();
 
     // Message-thread fields shared with the editor.

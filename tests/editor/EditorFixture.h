@@ -10,8 +10,9 @@
 
 namespace testing_support
 {
-// A processor with its settings in a scratch folder, and its editor, off-screen. The
-// editor's dialogs open in a window without a native peer.
+// A processor with its settings in a scratch folder, and its editor, off-screen.
+// dialogHost.getWindow() puts the editor, with the dialogs it shows inside it, on a
+// window without a native peer, for tests that type or press keys.
 struct EditorFixture : public ::testing::Test
 {
     // No preset folders unless a test gives some: the machine's own must not matter.
@@ -25,14 +26,19 @@ struct EditorFixture : public ::testing::Test
     // status text cannot arrive in the middle of a test.
     QuorvaneEditor& open()
     {
+        dialogHost.detach();
         editor.reset();
         editor = std::make_unique<QuorvaneEditor> (processor);
-        editor->placeDialog = [this] (juce::Component& dialog) { dialogHost.adopt (dialog); };
+        dialogHost.attach (*editor);
         pumpMessagesUntil ([this] { return editor->hasPresetScanFinished(); }, 10000);
         return *editor;
     }
 
-    void close() { editor.reset(); }
+    void close()
+    {
+        dialogHost.detach();
+        editor.reset();
+    }
 
     ScratchFolder settings;
     QuorvaneProcessor processor { settings.folder };

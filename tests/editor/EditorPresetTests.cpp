@@ -126,6 +126,7 @@ TEST_F (EditorPresets, ClosingTheWindowStopsARunningScan)
     }
     processor.presetLocations = presets::locationsForRoots ({ large.root().getChildFile ("Root").getFullPathName() });
 
+    close();
     editor = std::make_unique<QuorvaneEditor> (processor);
     const auto scan = editor->presetScan;
     editor.reset();
