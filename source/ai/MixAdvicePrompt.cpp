@@ -1,8 +1,7 @@
 #include "ai/MixAdvicePrompt.h"
 
 #include "ai/KnowledgeBases.h"
-
-#include <map>
+#include "presets/InstrumentSelection.h"
 
 namespace ai
 {
@@ -41,7 +40,6 @@ namespace
         "## TRACK CONTEXT\n"
         "- Target Style: ";
 
-    constexpr int instrumentListingThreshold = 50;
     constexpr int presetNamesListed = 100;
 
     const char* const noteNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -49,16 +47,11 @@ namespace
     juce::String oneDecimal (double value)      { return juce::String (value, 1); }
     juce::String generalFormat (double value)   { return juce::String (value); }
 
-    juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& presets)
+    juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& installed)
     {
-        std::map<juce::String, int> countByInstrument;
-        for (const auto& preset : presets)
-            if (preset.instrumentName.isNotEmpty())
-                ++countByInstrument[preset.instrumentName];
-
         juce::String lines;
-        for (const auto& [name, count] : countByInstrument)
-            if (count >= instrumentListingThreshold)
+        for (const auto& [name, count] : presets::countPresetsByInstrument (installed))
+            if (count >= presets::instrumentListingThreshold)
                 lines << "- " << name << " (" << count << " presets)\n";
 
         if (lines.isEmpty())

@@ -427,6 +427,14 @@ void QuorvaneEditor::scanPresetDirectories()
     auto control = std::make_shared<presets::ScanControl>();
     presetScan = control;
 
+    // Nowhere to look: nothing to wait for.
+    if (processorRef.presetLocations.roots.empty())
+    {
+        control->finished = true;
+        finishPresetScan ({});
+        return;
+    }
+
     auto scan = [control, locations = processorRef.presetLocations, handle = getHandle()]
     {
         auto found = presets::scanPresetDirectories (locations, control.get());

@@ -22,15 +22,14 @@ struct EditorFixture : public ::testing::Test
         open();
     }
 
-    // Returns once the new window's preset scan has been handed over, so that its
-    // status text cannot arrive in the middle of a test.
+    // With no preset folders the scan is over before open() returns, so its status
+    // text cannot arrive in the middle of a test.
     QuorvaneEditor& open()
     {
         dialogHost.detach();
         editor.reset();
         editor = std::make_unique<QuorvaneEditor> (processor);
         dialogHost.attach (*editor);
-        pumpMessagesUntil ([this] { return editor->hasPresetScanFinished(); }, 10000);
         return *editor;
     }
 

@@ -23,7 +23,13 @@ protected:
         library.file ("Presets/Acme/Notes.txt");
 
         useLibrary();
+        openOnLibrary();
+    }
+
+    void openOnLibrary()
+    {
         open();
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return editor->hasPresetScanFinished(); }, 10000));
     }
 
     void useLibrary()
@@ -266,7 +272,7 @@ TEST_F (EditorPresets, ChoicesMadeWhileItRunsDoNotChangeTheRequest)
 {
     library.presets ("Presets/Zed", "Zed", 55);
     useLibrary();
-    open();
+    openOnLibrary();
 
     server.replyWith ({ 200, replies::openAIAnswer ("Use Lead 001."), "application/json", 300 });
     chooseItem (2);    // Acme
