@@ -57,8 +57,9 @@ juce::var parseWebSearchResponse (const HttpResponse& response)
     if (response.statusCode != 200)
         return {};
 
+    // juce::var counts arrays as objects too.
     auto parsed = parseProviderJson (response.text);
-    return parsed.isObject() ? parsed : juce::var();
+    return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 
 juce::var performWebSearch (const WebSearchQuery& query, const juce::String& searchKey,
@@ -79,7 +80,7 @@ juce::var performWebSearch (const juce::String& query, int maxResults, int conne
 
 juce::String formatStyleResearch (const juce::String& styleWord, const juce::var& response)
 {
-    if (! response.isObject())
+    if (response.getDynamicObject() == nullptr)
         return {};
 
     juce::String research;
@@ -104,7 +105,7 @@ juce::String formatStyleResearch (const juce::String& styleWord, const juce::var
 
 juce::String formatPresetResearch (const juce::var& response)
 {
-    if (! response.isObject())
+    if (response.getDynamicObject() == nullptr)
         return {};
 
     juce::String research;

@@ -101,8 +101,9 @@ GeneratedMidi parseGeneratedMidi (const juce::String& response)
 {
     GeneratedMidi clip;
 
+    // juce::var counts arrays as objects too.
     const auto answer = juce::JSON::parse (answerJsonText (response));
-    if (! answer.isObject())
+    if (answer.getDynamicObject() == nullptr)
         return clip;
 
     clip.type = answer["type"].toString();

@@ -88,6 +88,16 @@ MidiDialogDefaults midiDialogDefaults (const AnalysisSnapshot& live, const Impor
     return defaults;
 }
 
+juce::String tempoFieldLabel (const MidiDialogDefaults& defaults)
+{
+    return defaults.tempoKnown ? "Tempo (BPM) - detected" : "Tempo (BPM)";
+}
+
+juce::String keyFieldLabel (const MidiDialogDefaults& defaults)
+{
+    return defaults.keyKnown ? "Key - detected" : "Key";
+}
+
 juce::String buildMidiRequestText (const MidiDialogChoices& choices)
 {
     auto bars = choices.bars.getIntValue();

@@ -51,6 +51,10 @@ struct ImportedTempoAndKey
 
 MidiDialogDefaults midiDialogDefaults (const AnalysisSnapshot& live, const ImportedTempoAndKey& imported);
 
+// "Tempo (BPM) - detected" / "Tempo (BPM)", "Key - detected" / "Key".
+juce::String tempoFieldLabel (const MidiDialogDefaults& defaults);
+juce::String keyFieldLabel (const MidiDialogDefaults& defaults);
+
 // The dialog's answers, as the user left them.
 struct MidiDialogChoices
 {

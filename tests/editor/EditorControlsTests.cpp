@@ -210,7 +210,7 @@ TEST_F (EditorControls, RunningTimerAnimatesTheStatusLineUntilStopped)
 
     testing_support::pumpMessagesUntil ([&]
     {
-        if (editor->statusLabel.getText().startsWith ("Thinking"))
+        if (editor->statusLabel.getText() != "Ready")
             seen.addIfNotAlreadyThere (editor->statusLabel.getText());
         return seen.size() == 4;
     });

@@ -275,14 +275,13 @@ TEST_F (EditorConversation, WithoutAKeyNothingIsSentAndSetupRequiredOpens)
     processor.apiKey = {};
     editor->appendToChat ("user", "earlier question");
     const auto storedBefore = processor.chatHistory;
-    const auto statusBefore = editor->statusLabel.getText();
 
     editor->callOpenAI ("hello");
 
     EXPECT_EQ (editor->chatMessages.size(), 1u);
     EXPECT_EQ (processor.chatHistory, storedBefore);
     expectIdle();
-    EXPECT_EQ (editor->statusLabel.getText(), statusBefore);
+    EXPECT_EQ (editor->statusLabel.getText(), "Ready");
 
     const auto dialogs = editor->getOpenDialogs();
     ASSERT_EQ (dialogs.size(), 1);
@@ -304,12 +303,11 @@ TEST_F (EditorConversation, AClosedWindowIsNeverTouchedByALateAnswer)
 
     // A new window opened meanwhile is not the one that asked.
     open();
-    const auto statusOfNewWindow = editor->statusLabel.getText();
     testing_support::pumpMessages (900);
 
     EXPECT_EQ (processor.chatHistory, storedWhenClosed);
     EXPECT_EQ (editor->chatMessages.size(), 1u);
     EXPECT_FALSE (editor->isProcessing);
-    EXPECT_EQ (editor->statusLabel.getText(), statusOfNewWindow);
+    EXPECT_EQ (editor->statusLabel.getText(), "Ready");
 }
 }

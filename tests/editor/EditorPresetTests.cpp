@@ -109,8 +109,9 @@ TEST_F (EditorPresets, ChosenInstrumentLooksReadyToRecommend)
 
 TEST_F (EditorPresets, NoPresetFoldersLeaveTheSelectorEmpty)
 {
-    processor.presetLocations.roots.clear();
-    open();
+    processor.presetLocations = presets::locationsForRoots ({ library.root().getChildFile ("Missing").getFullPathName(),
+                                                              library.root().getChildFile ("Presets/Beta/Beta 000.fxp").getFullPathName() });
+    openOnLibrary();
 
     EXPECT_TRUE (editor->installedPresets.empty());
     EXPECT_EQ (editor->statusLabel.getText(), "Ready (no presets)");

@@ -141,7 +141,6 @@ TEST_F (ChatRouting, ClearEmptiesTheChat)
 
 TEST_F (ChatRouting, SettingsButtonAndPreferencesCommandOpenAISettings)
 {
-    const auto statusBefore = editor->statusLabel.getText();
     editor->settingsButton.triggerClick();
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return dialogOpen ("AI Settings"); }));
     EXPECT_EQ (editor->getOpenDialogs().size(), 1);
@@ -149,6 +148,6 @@ TEST_F (ChatRouting, SettingsButtonAndPreferencesCommandOpenAISettings)
     EXPECT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (QuorvaneEditor::showSettingsCommand)));
     ASSERT_EQ (editor->getOpenDialogs().size(), 2);
     EXPECT_EQ (editor->getOpenDialogs()[1]->getName(), "AI Settings");
-    EXPECT_EQ (editor->statusLabel.getText(), statusBefore);
+    EXPECT_TRUE (editor->statusLabel.getText() == "Ready");
 }
 }

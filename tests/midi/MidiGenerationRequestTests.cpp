@@ -78,6 +78,8 @@ TEST (MidiDialogDefaults, LiveAnalysisFirstThenTheImportedFile)
     EXPECT_EQ (none.tempoText, "120");
     EXPECT_FALSE (none.keyKnown);
     EXPECT_EQ (none.keyChoiceIndex, 0);
+    EXPECT_EQ (midi::tempoFieldLabel (none), "Tempo (BPM)");
+    EXPECT_EQ (midi::keyFieldLabel (none), "Key");
 
     AnalysisSnapshot live;
     live.tempoBpm = 123.6f;
@@ -88,6 +90,8 @@ TEST (MidiDialogDefaults, LiveAnalysisFirstThenTheImportedFile)
     EXPECT_EQ (fromLive.tempoText, "123");
     EXPECT_TRUE (fromLive.keyKnown);
     EXPECT_EQ (midi::keyChoices()[fromLive.keyChoiceIndex], "A Minor");
+    EXPECT_EQ (midi::tempoFieldLabel (fromLive), "Tempo (BPM) - detected");
+    EXPECT_EQ (midi::keyFieldLabel (fromLive), "Key - detected");
 
     const auto fromFile = midi::midiDialogDefaults (nothing, { 98.7f, 2, false });
     EXPECT_EQ (fromFile.tempoText, "98");
