@@ -90,7 +90,9 @@ presets::PresetLocations treeLocations()
 void BM_PresetScan (benchmark::State& state)
 {
     const auto locations = treeLocations();
-    size_t found = 0;
+
+    // Warm: both this and find(1) are measured with the tree in the page cache.
+    auto found = presets::scanPresetDirectories (locations).size();
 
     for (auto _ : state)
         found = presets::scanPresetDirectories (locations).size();
@@ -114,6 +116,9 @@ BENCHMARK (BM_PresetScanPortableListing)->Unit (benchmark::kMillisecond)->UseRea
 void BM_FindTypeF (benchmark::State& state)
 {
     const auto command = "find '" + presetTree().getFullPathName() + "' -type f > /dev/null";
+    if (std::system (command.toRawUTF8()) != 0)
+        state.SkipWithError ("find failed");
+
     for (auto _ : state)
         if (std::system (command.toRawUTF8()) != 0)
             state.SkipWithError ("find failed");
