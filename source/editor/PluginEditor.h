@@ -4,11 +4,13 @@
 #include "ai/KeySettings.h"
 #include "ai/MixAdvicePrompt.h"
 #include "ai/ProviderProfiles.h"
+#include "analysis/AudioFileImport.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
 #include "editor/Colors.h"
 #include "editor/EditorHandle.h"
+#include "editor/ImportBrowser.h"
 #include "presets/PresetInfo.h"
 #include "processor/PluginProcessor.h"
 
@@ -79,6 +81,23 @@ public:
                                      const juce::String& userText, const juce::String& imageBase64,
                                      const juce::String& imageMimeType) const;
     static juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
+
+    // Files handed to the window: the import dialog, MIDI files, audio files, images.
+    // The work of reading and measuring a file runs off the message thread; the
+    // results arrive through this window's handle, and are dropped if it is gone.
+    void openImportDialog();
+    void handleChosenFile (const juce::File& file);
+    void parseMidiFile (const juce::File& file);
+    static juce::String noteNumberToName (int noteNumber);
+    void analyzeAudioFile (const juce::File& file);
+    void finishAudioImport (const analysis::AudioFileImport& imported);
+    void processDroppedImage (const juce::File& file);
+    void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
+    void handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider);
+
+    // The import dialog drawn inside this window where the platform has no file
+    // chooser of its own (Linux); null while closed.
+    ImportBrowser* getImportBrowser() const { return importBrowser.get(); }
 
     // While an AI request is in flight the controls that start requests are disabled and
     // the status line animates "Thinking"; only the request's completion leaves it.
@@ -183,6 +202,11 @@ private:
     std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
 
     std::vector<std::unique_ptr<juce::AlertWindow>> openDialogs;
+    std::unique_ptr<ImportBrowser> importBrowser;
+
+    // Reads and measures imported files one after the other; declared last, so it is
+    // stopped (waiting for a file being read) before anything else goes.
+    juce::ThreadPool fileWork { 1 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEditor)
