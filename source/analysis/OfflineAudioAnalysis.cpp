@@ -64,9 +64,15 @@ namespace
         return average;
     }
 
+    struct Hearing
+    {
+        AnalysisSnapshot snapshot;   // the engine's last published record
+        TempoEstimate shortTempo;    // for sounds shorter than one tempo search
+    };
+
     // What the live engine reports after hearing the samples as a host would
     // play them. At most two channels, as the plug-in's input has.
-    AnalysisSnapshot liveEngineHearing (const juce::AudioBuffer<float>& samples, double sampleRate)
+    Hearing liveEngineHearing (const juce::AudioBuffer<float>& samples, double sampleRate)
     {
         constexpr int blockSize = 512;
         auto engine = std::make_unique<LiveAnalysisEngine>();
@@ -83,7 +89,15 @@ namespace
             engine->process (block, channels, juce::jmin (blockSize, samples.getNumSamples() - start), noMidi, latest);
         }
 
-        return latest;
+        // The engine searches for a tempo once its onset ring is full (about six
+        // seconds of sound). A shorter loop still has its onsets in the ring, in
+        // time order from the start: the engine's own search runs over those.
+        TempoEstimate shortTempo;
+        const auto& tempo = engine->tempo();
+        if (latest.tempoBpm <= 0.0f && tempo.entriesSinceEstimate() > 0 && tempo.latestEstimate().bpm <= 0.0f)
+            shortTempo = estimateTempo (tempo.onsetRing().data(), tempo.entriesSinceEstimate(), tempo.entrySeconds());
+
+        return { latest, shortTempo };
     }
 }
 
@@ -114,8 +128,10 @@ OfflineAudioFigures analyseAudioSamples (juce::AudioBuffer<float> samples, doubl
     figures.midDb = bands.midDb;
     figures.highDb = bands.highDb;
 
-    const auto heard = liveEngineHearing (samples, sampleRate);
-    figures.bpm = heard.tempoBpm > 0.0f && std::isfinite (heard.tempoBpm) ? (float) std::round (heard.tempoBpm) : 0.0f;
+    const auto hearing = liveEngineHearing (samples, sampleRate);
+    const auto& heard = hearing.snapshot;
+    const auto bpm = heard.tempoBpm > 0.0f ? heard.tempoBpm : hearing.shortTempo.bpm;
+    figures.bpm = bpm > 0.0f && std::isfinite (bpm) ? (float) std::round (bpm) : 0.0f;
 
     if (isPitchClass (heard.keyRoot))
     {

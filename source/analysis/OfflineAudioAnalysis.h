@@ -30,9 +30,10 @@ struct OfflineAudioFigures
 // Measures the samples as they are given (the caller cuts them to the first
 // 30 seconds). Samples that are not finite count as silence. Tempo and key come
 // from playing the samples through the live engine in 512-sample blocks, so the
-// import and the live analysis agree on the same sound; when the sound is too
-// short for the engine to reach a key, the engine's key routine is applied to
-// the chroma of the average spectrum.
+// import and the live analysis agree on the same sound. When the sound is too
+// short for the engine to reach an estimate, the engine's own routines are
+// applied to what it gathered: its tempo search to the onsets heard so far, its
+// key routine to the chroma of the average spectrum.
 OfflineAudioFigures analyseAudioSamples (juce::AudioBuffer<float> samples, double sampleRate);
 
 // Status and chat texts of an import.

@@ -50,6 +50,18 @@ TEST_P (ImportedTempo, ASteadyPulseReadsWithinOnePercent)
     EXPECT_EQ (figures.bpm, std::round (figures.bpm)) << "shown as a whole number";
 }
 
+// A loop of a few bars is shorter than one of the engine's tempo searches; the
+// same search runs over the onsets the engine gathered.
+TEST (ImportedTempo, ALoopShorterThanOneSearchStillHasItsTempo)
+{
+    const auto clicks = clickTrack (120.0, 44100.0, 4.0);
+    const auto figures = analysis::analyseAudioSamples (bufferOf ({ clicks, clicks }), 44100.0);
+    EXPECT_NEAR (figures.bpm, 120.0f, 1.2f);
+
+    const auto tooShort = clickTrack (120.0, 44100.0, 0.3);
+    EXPECT_EQ (analysis::analyseAudioSamples (bufferOf ({ tooShort }), 44100.0).bpm, 0.0f) << "less than a beat";
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, ImportedTempo, ::testing::Values (
     TempoCase { 120.0, 44100.0 }, TempoCase { 92.0, 44100.0 }, TempoCase { 140.0, 48000.0 },
     TempoCase { 174.0, 44100.0 }, TempoCase { 75.0, 48000.0 }));

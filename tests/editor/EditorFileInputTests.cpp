@@ -169,14 +169,14 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
     EXPECT_EQ (status(), "Analyzing audio...") << "shown while the file is read";
     ASSERT_TRUE (statusLeaves ("Analyzing audio..."));
 
-    EXPECT_EQ (status(), "Audio: Am @ ?");
+    EXPECT_TRUE (status().startsWith ("Audio: Am @ ")) << status();
     EXPECT_TRUE (editor->hasImportedAudio);
     EXPECT_EQ (editor->importedAudioFileName, "pad.flac");
     EXPECT_NEAR (editor->importedAudioDuration, 3.0f, 0.01f);
 
     const auto& last = editor->chatMessages.back();
     EXPECT_EQ (last.role, "system");
-    EXPECT_EQ (last.content, folderEmoji + "pad.flac | 3.0s | Am @ ?");
+    EXPECT_EQ (last.content, folderEmoji + "pad.flac | 3.0s | " + status().fromFirstOccurrenceOf ("Audio: ", false, false));
     EXPECT_EQ (editor->processorRef.chatHistory.contains ("pad.flac | 3.0s"), true) << "stored with the project";
 }
 
