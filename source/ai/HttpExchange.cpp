@@ -1,5 +1,7 @@
 #include "ai/HttpExchange.h"
 
+#include "ai/ProviderProfiles.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -104,6 +106,7 @@ namespace
         const int statusCode = stream.getStatusCode();
 
         juce::MemoryOutputStream received;
+        bool tooLong = false;
         if (connected && ! stream.isError())
         {
             char buffer[16384];
@@ -112,14 +115,21 @@ namespace
                 const auto count = stream.read (buffer, (int) sizeof (buffer));
                 if (count <= 0)
                     break;
+
+                if (received.getDataSize() + (size_t) count > (size_t) juce::jmax (0, limits.maxReplyBytes))
+                {
+                    tooLong = true;
+                    break;
+                }
+
                 received.write (buffer, (size_t) count);
             }
         }
 
         watchdog.stop();
 
-        // Too late, refused, or broken off half-way: none of it is an answer.
-        if (watchdog.hasFired() || ! connected || stream.isError())
+        // Too late, refused, too long or broken off half-way: none of it is an answer.
+        if (watchdog.hasFired() || tooLong || ! connected || stream.isError())
             return {};
 
         return { statusCode, received.toString() };
@@ -212,6 +222,10 @@ HttpRequest toHttpRequest (const ProviderRequest& request)
 
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits)
 {
+    // The key travels in the headers: never to an address that would expose it.
+    if (addressProblem (request.url).isNotEmpty())
+        return {};
+
     const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, limits.overallLimitMs));
 
     try
@@ -225,9 +239,8 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
     }
 }
 
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    std::function<void (HttpResponse)> completionOnMessageThread)
+void startExchangeTask (std::function<HttpResponse()> task,
+                        std::function<void (HttpResponse)> completionOnMessageThread)
 {
     auto completion = std::make_shared<std::function<void (HttpResponse)>> (std::move (completionOnMessageThread));
 
@@ -242,15 +255,23 @@ void startExchange (HttpRequest request,
 
     try
     {
-        Workers::get().launch ([request = std::move (request), limits, deliver]
+        Workers::get().launch ([task = std::move (task), deliver]
                                {
-                                   deliver (performExchange (request, limits));
+                                   deliver (task());
                                });
     }
     catch (const std::system_error&)
     {
         deliver ({});
     }
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchangeTask ([request = std::move (request), limits] { return performExchange (request, limits); },
+                       std::move (completionOnMessageThread));
 }
 
 void startProviderRequest (ProviderRequest request,

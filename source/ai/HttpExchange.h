@@ -34,14 +34,26 @@ struct ExchangeLimits
     // stalled reply can never hold the waiting state forever.
     int overallLimitMs = 180000;
 
+    // A reply longer than this is broken off and reported as status 0: no answer the
+    // plug-in asks for comes near it, and an endless one must not fill the memory.
+    int maxReplyBytes = defaultMaxReplyBytes;
+
+    static constexpr int defaultMaxReplyBytes = 4 * 1024 * 1024;
+
     static ExchangeLimits forConversation() { return { 120000, 180000 }; }
     static ExchangeLimits forImageRequest() { return { 120000, 240000 }; }
     static ExchangeLimits forModelList()    { return { 15000, 20000 }; }
+
+    // A search answers from an index; it gets the caller's connection time-out and a
+    // little more for the transfer.
+    static ExchangeLimits forWebSearch (int connectionTimeoutMs) { return { connectionTimeoutMs, connectionTimeoutMs + 5000 }; }
 };
 
 HttpRequest toHttpRequest (const ProviderRequest& request);
 
-// Blocking; call it from a worker thread, never from the message thread.
+// Blocking; call it from a worker thread, never from the message thread. An address
+// that ai::addressProblem refuses (plain http:// to a host outside the local network,
+// another scheme) is not contacted at all: status 0.
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
 // Runs the exchange on a worker thread and hands the response to the message thread.
@@ -51,6 +63,12 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 void startExchange (HttpRequest request,
                     ExchangeLimits limits,
                     std::function<void (HttpResponse)> completionOnMessageThread);
+
+// The same for work that does more than one exchange in a row (a web search before the
+// AI request): task runs on a tracked worker and its result reaches the message thread
+// the same way. Exchanges inside task are called off with the others.
+void startExchangeTask (std::function<HttpResponse()> task,
+                        std::function<void (HttpResponse)> completionOnMessageThread);
 
 // Ends every running exchange at once (each completes as status 0) and waits for its
 // worker. Runs by itself when the plug-in's code is unloaded.

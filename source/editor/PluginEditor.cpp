@@ -4,12 +4,16 @@
 #include "ai/ImageAnalysis.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
+#include "editor/GenerateMidiDialog.h"
 #include "editor/KeyDialog.h"
 #include "editor/ThinkingIndicator.h"
+#include "midi/GeneratedMidiFile.h"
 #include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
 #include "midi/NoteNames.h"
 
 namespace
@@ -71,6 +75,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (settingsButton);
 
     styleButton (generateMidiButton, "Generate MIDI", Colors::accentYellow, juce::Colours::black);
+    generateMidiButton.onClick = [this] { requestMidiGeneration(); };
     addAndMakeVisible (generateMidiButton);
 
     styleLabel (instrumentLabel, "Instrument:", juce::Font (12.0f, juce::Font::plain),
@@ -104,6 +109,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (inputEditor);
 
     styleButton (sendButton, "Send", Colors::accentGreen, Colors::textPrimary);
+    sendButton.onClick = [this] { sendWithMidiTest(); };
     addAndMakeVisible (sendButton);
 
     styleButton (clearButton, "Clear", Colors::cardBg, Colors::textSecondary);
@@ -111,6 +117,8 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (clearButton);
 
     restoreChatHistory();
+
+    addChildComponent (dialogOverlay);
 }
 
 QuorvaneEditor::~QuorvaneEditor()
@@ -119,8 +127,7 @@ QuorvaneEditor::~QuorvaneEditor()
     masterReference.clear();
     stopTimer();
 
-    // A dialog left open would act on a window that no longer exists.
-    openDialogs.clear();
+    // Open dialogs go with dialogOverlay, the last member and so the first to go.
 }
 
 void QuorvaneEditor::paint (juce::Graphics& g)
@@ -166,6 +173,7 @@ void QuorvaneEditor::resized()
     inputEditor.setBounds (layout.inputEditor);
     sendButton.setBounds (layout.sendButton);
     clearButton.setBounds (layout.clearButton);
+    dialogOverlay.setBounds (getLocalBounds());
 
     if (importBrowser != nullptr)
         importBrowser->setBounds (getLocalBounds());
@@ -247,6 +255,11 @@ void QuorvaneEditor::appendToChat (const juce::String& role, const juce::String&
     message.role = role;
     message.content = content;
     message.isAnalysis = isAnalysis;
+    appendToChat (std::move (message));
+}
+
+void QuorvaneEditor::appendToChat (ChatMessage message)
+{
     chatMessages.push_back (std::move (message));
 
     chatList.rebuildFromHistory (chatMessages);
@@ -302,6 +315,24 @@ void QuorvaneEditor::sendTypedMessage()
     inputEditor.clear();
 }
 
+void QuorvaneEditor::sendWithMidiTest()
+{
+    const auto text = inputEditor.getText().trim();
+    if (text.isEmpty() || isProcessing)
+        return;
+
+    if (midi::isMidiRequest (text))
+        requestMidiGeneration();
+    else
+        callOpenAI (text);
+
+    // As with Return: a turn stopped by the key check keeps the text for another try.
+    if (processorRef.apiKey.isEmpty())
+        return;
+
+    inputEditor.clear();
+}
+
 void QuorvaneEditor::callOpenAI (const juce::String& message)
 {
     if (! checkApiKeyAndPrompt())
@@ -338,6 +369,105 @@ void QuorvaneEditor::handleMixAdviceReply (int statusCode, const juce::String& r
     const auto report = ai::reportCompletion (statusCode, responseText, provider, false);
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, report.isAnalysis);
+}
+
+//==============================================================================
+void QuorvaneEditor::requestMidiGeneration()
+{
+    if (! checkApiKeyAndPrompt() || isProcessing)
+        return;
+
+    const auto defaults = midi::midiDialogDefaults (processorRef.analysisSnapshot.load(),
+                                                    { importedAudioBpm, importedAudioKeyRoot, importedAudioIsMinor });
+
+    presentDialog (GenerateMidiDialog::create (defaults, midi::targetInstrumentChoices (installedPresets)),
+                   [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow> dialog, int result)
+                   {
+                       if (result != GenerateMidiDialog::generateResult)
+                           return;
+
+                       const auto request = midi::buildMidiRequestText (GenerateMidiDialog::read (*dialog));
+                       dialog.reset();
+                       editor.executeGenerateMidi (request);
+                   });
+}
+
+void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
+{
+    appendToChat ("user", request, false);
+    inputEditor.clear();
+
+    isProcessing = true;
+    statusLabel.setText ("Generating MIDI...", juce::dontSendNotification);
+    generateMidiButton.setEnabled (false);
+    analyzeButton.setEnabled (false);
+
+    // Everything the worker needs, copied here: the settings may change while it runs.
+    const auto provider = processorRef.provider;
+    const auto endpoint = endpointFor (provider);
+    const auto apiKey = processorRef.apiKey;
+    const auto searchKey = processorRef.webSearchKey;
+    const auto searchBaseUrl = processorRef.webSearchBaseUrl;
+    const auto basePrompt = midi::buildMidiSystemPrompt (styleSelector.getText());
+    const auto styleReference = midi::findStyleReference (request);
+    const auto handle = getHandle();
+
+    auto work = [handle, basePrompt, styleReference, searchKey, searchBaseUrl, endpoint, apiKey, request]
+    {
+        auto systemPrompt = basePrompt;
+
+        // The search runs here, never on the message thread: it may take seconds.
+        if (styleReference.isNotEmpty() && searchKey.trim().isNotEmpty())
+        {
+            handle.post ([] (QuorvaneEditor& editor) { editor.statusLabel.setText ("Researching style...", juce::dontSendNotification); });
+
+            const auto response = ai::performWebSearch (ai::styleSearchQuery (styleReference), searchKey, searchBaseUrl);
+            systemPrompt = midi::withStyleResearch (systemPrompt, styleReference, ai::formatStyleResearch (styleReference, response));
+
+            handle.post ([] (QuorvaneEditor& editor) { editor.statusLabel.setText ("Generating MIDI...", juce::dontSendNotification); });
+        }
+
+        // The one request of the clip, without the conversation: the answer must be JSON only.
+        const auto aiRequest = ai::composeConversationRequest (endpoint, apiKey, systemPrompt, {}, request);
+        return ai::performExchange (ai::toHttpRequest (aiRequest), ai::ExchangeLimits::forConversation());
+    };
+
+    ai::startExchangeTask (std::move (work), [handle, provider] (ai::HttpResponse response)
+                           {
+                               if (auto* editor = handle.get())
+                                   editor->handleMidiReply (response.statusCode, response.text, provider);
+                           });
+}
+
+void QuorvaneEditor::handleMidiReply (int statusCode, const juce::String& responseText, AIProvider provider)
+{
+    isProcessing = false;
+    generateMidiButton.setEnabled (true);
+    analyzeButton.setEnabled (true);
+
+    const auto reply = midi::interpretMidiReply (statusCode, responseText, provider);
+    if (reply.answer.has_value())
+    {
+        generateMidiFromAIResponse (*reply.answer);
+        return;
+    }
+
+    statusLabel.setText (reply.statusText, juce::dontSendNotification);
+    appendToChat ("assistant", reply.chatText, false);
+}
+
+void QuorvaneEditor::generateMidiFromAIResponse (const juce::String& response)
+{
+    const auto folder = midiClipFolder != juce::File() ? midiClipFolder : midi::defaultClipFolder();
+    const auto outcome = midi::writeGeneratedClip (response, folder);
+
+    statusLabel.setText (outcome.statusText, juce::dontSendNotification);
+
+    ChatMessage message;
+    message.role = "assistant";
+    message.content = outcome.chatText;
+    message.attachedFile = outcome.file;
+    appendToChat (std::move (message));
 }
 
 void QuorvaneEditor::enterWaitingState()
@@ -441,7 +571,8 @@ void QuorvaneEditor::openImportDialog()
                                                                       });
                                                      });
     importBrowser->setBounds (getLocalBounds());
-    addAndMakeVisible (*importBrowser);
+    // Under the dialog overlay, so a dialog opened meanwhile shows above it.
+    addAndMakeVisible (*importBrowser, getIndexOfChildComponent (&dialogOverlay));
     importBrowser->grabKeyboardFocus();
    #else
     fileChooser = std::make_unique<juce::FileChooser> (FileDropRules::importDialogTitle, desktop,
@@ -638,7 +769,8 @@ bool QuorvaneEditor::checkApiKeyAndPrompt()
 
 StoredSettings QuorvaneEditor::storedSettings() const
 {
-    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices };
+    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices,
+             processorRef.webSearchKey, processorRef.webSearchBaseUrl };
 }
 
 void QuorvaneEditor::openKeyDialog (ai::KeyPrompt prompt)
@@ -664,10 +796,16 @@ void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome)
         processorRef.provider = outcome.settings->provider;
         processorRef.apiKey = outcome.settings->apiKey;
         processorRef.providerServices = outcome.settings->services;
+        processorRef.webSearchKey = outcome.settings->webSearchKey;
+        processorRef.webSearchBaseUrl = outcome.settings->webSearchBaseUrl;
         processorRef.saveApiKeyToFile();
 
         statusLabel.setText (outcome.statusText, juce::dontSendNotification);
     }
+
+    if (outcome.refusal.isNotEmpty())
+        presentDialog (makeNoticeBox ("Service Address Not Allowed", outcome.refusal),
+                       [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow>, int) { editor.showApiKeyDialog(); });
 
     if (outcome.showKeyRequired)
         showKeyRequiredBox (outcome.reopenAfterKeyRequired);
@@ -685,42 +823,36 @@ void QuorvaneEditor::showKeyRequiredBox (bool reopenSettingsAfterwards)
 
 void QuorvaneEditor::presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult)
 {
-    auto* window = dialog.get();
-    openDialogs.push_back (std::move (dialog));
+    // Controls added after the constructor must not end up above the dialogs.
+    dialogOverlay.toFront (false);
+    auto& window = dialogOverlay.show (std::move (dialog));
 
-    if (placeDialog)
-        placeDialog (*window);
-
-    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (window),
+    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (&window),
                      onResult = std::move (onResult)] (int result)
     {
         auto* editor = handle.get();
         if (editor == nullptr || target == nullptr)
             return;
 
-        if (auto owned = editor->takeDialog (target.getComponent()))
+        if (auto owned = editor->dialogOverlay.take (target.getComponent()))
             onResult (*editor, std::move (owned), result);
     };
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
-}
+    window.enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
 
-std::unique_ptr<juce::AlertWindow> QuorvaneEditor::takeDialog (juce::AlertWindow* dialog)
-{
-    const auto found = std::find_if (openDialogs.begin(), openDialogs.end(),
-                                     [dialog] (const auto& open) { return open.get() == dialog; });
-    if (found == openDialogs.end())
-        return nullptr;
-
-    auto owned = std::move (*found);
-    openDialogs.erase (found);
-    return owned;
+    // Typing goes straight into the first field, as people expect of a dialog that asks
+    // for something.
+    for (auto* child : window.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+        {
+            field->grabKeyboardFocus();
+            break;
+        }
+    }
 }
 
 juce::Array<juce::AlertWindow*> QuorvaneEditor::getOpenDialogs() const
 {
-    juce::Array<juce::AlertWindow*> dialogs;
-    for (const auto& dialog : openDialogs)
-        dialogs.add (dialog.get());
-    return dialogs;
+    return dialogOverlay.getDialogs();
 }

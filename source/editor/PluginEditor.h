@@ -9,6 +9,7 @@
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
 #include "editor/Colors.h"
+#include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "editor/ImportBrowser.h"
 #include "presets/PresetInfo.h"
@@ -60,6 +61,7 @@ public:
 
     // The conversation: every change is shown and then stored in the processor.
     void appendToChat (const juce::String& role, const juce::String& content, bool isAnalysis = false);
+    void appendToChat (ChatMessage message);
     void saveChatHistory();
     void clearChat();
 
@@ -99,6 +101,17 @@ public:
     // chooser of its own (Linux); null while closed.
     ImportBrowser* getImportBrowser() const { return importBrowser.get(); }
 
+    // MIDI clips: the dialog (after the key check, not while a request runs), the
+    // request to the user's provider with optional web research about a named style,
+    // and the file written from the answer into midiClipFolder.
+    void requestMidiGeneration();
+    void executeGenerateMidi (const juce::String& request);
+    void handleMidiReply (int statusCode, const juce::String& responseText, AIProvider provider);
+    void generateMidiFromAIResponse (const juce::String& response);
+
+    // Where clips are written; empty means the user's Desktop.
+    juce::File midiClipFolder;
+
     // While an AI request is in flight the controls that start requests are disabled and
     // the status line animates "Thinking"; only the request's completion leaves it.
     void enterWaitingState();
@@ -111,13 +124,17 @@ public:
     // once, and the caller abandons its action.
     bool checkApiKeyAndPrompt();
 
+    // Shows a dialog inside this window (DialogOverlay: centred over a dimmed backdrop,
+    // with the keyboard focus; its buttons' keys such as Return and Escape work as
+    // usual), never as a window of its own. Returns at once. onResult runs with the
+    // dialog handed back (it is deleted when onResult lets it go) and the result of the
+    // button that ended it, and only while this window exists: a closed window takes
+    // its dialogs with it. Every dialog of the plug-in goes through here.
+    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
+    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
+
     // Dialogs this window has open, oldest first. They close with the window.
     juce::Array<juce::AlertWindow*> getOpenDialogs() const;
-
-    // Where dialogs go just before they become modal. Left empty, each is a window of
-    // its own on the desktop, as hosts expect; tests put them in a window without a
-    // native peer.
-    std::function<void (juce::Component& dialog)> placeDialog;
 
     // Runs fn on the message thread later, only if this window still exists then.
     void postToEditor (std::function<void (QuorvaneEditor&)> fn);
@@ -184,6 +201,7 @@ public:
 private:
     void restoreChatHistory();
     void sendTypedMessage();
+    void sendWithMidiTest();
 
     ai::ProviderEndpoint endpointFor (AIProvider provider) const;
     ai::ChatHistory conversationSoFar() const;
@@ -194,19 +212,15 @@ private:
     void applyKeySave (const ai::KeySaveOutcome& outcome);
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
 
-    // Shows a dialog non-blocking. onResult runs with the dialog handed back (it is
-    // deleted when onResult lets it go), and only while this window exists: a closed
-    // window takes its dialogs with it.
-    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
-    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
-    std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
-
-    std::vector<std::unique_ptr<juce::AlertWindow>> openDialogs;
     std::unique_ptr<ImportBrowser> importBrowser;
 
-    // Reads and measures imported files one after the other; declared last, so it is
-    // stopped (waiting for a file being read) before anything else goes.
+    // Reads and measures imported files one after the other; stopped (waiting for a
+    // file being read) before the controls go.
     juce::ThreadPool fileWork { 1 };
+
+    // Above every control. Declared last so that it, and any dialog still open, goes
+    // first when the window closes.
+    DialogOverlay dialogOverlay;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEditor)

@@ -73,6 +73,9 @@ namespace
         { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel" },
         { AIProvider::Google,    "googleBaseUrl",    "googleModel" },
     };
+
+    constexpr const char* webSearchKeyAttribute = "webSearchKey";
+    constexpr const char* webSearchBaseUrlAttribute = "webSearchBaseUrl";
 }
 
 juce::File defaultFolder()
@@ -106,6 +109,9 @@ StoredSettings load (const juce::File& settingsFile)
         service.model = xml->getStringAttribute (names.model);
     }
 
+    settings.webSearchKey = xml->getStringAttribute (webSearchKeyAttribute);
+    settings.webSearchBaseUrl = xml->getStringAttribute (webSearchBaseUrlAttribute);
+
     return settings;
 }
 
@@ -125,6 +131,12 @@ juce::String toText (const StoredSettings& settings)
         if (service.model.isNotEmpty())
             root.setAttribute (names.model, service.model);
     }
+
+    if (settings.webSearchKey.isNotEmpty())
+        root.setAttribute (webSearchKeyAttribute, settings.webSearchKey);
+
+    if (settings.webSearchBaseUrl.isNotEmpty())
+        root.setAttribute (webSearchBaseUrlAttribute, settings.webSearchBaseUrl);
 
     return root.toString();
 }
