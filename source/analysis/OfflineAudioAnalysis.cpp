@@ -4,6 +4,7 @@
 #include "analysis/KeyEstimation.h"
 #include "analysis/LevelMeasures.h"
 #include "analysis/LiveAnalysisEngine.h"
+#include "analysis/NumberText.h"
 #include "analysis/PitchClasses.h"
 #include "analysis/SpectrumFeatures.h"
 #include "analysis/SpectrumTransform.h"
@@ -174,7 +175,7 @@ juce::String offlineStatusText (const OfflineAudioFigures& figures)
 juce::String offlineChatText (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
 {
     const auto duration = std::isfinite (durationSeconds) ? durationSeconds : 0.0;
-    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 ")) + fileName + " | " + juce::String (duration, 1) + "s | "
+    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 ")) + fileName + " | " + formatFixed (duration, 1) + "s | "
          + offlineKeyText (figures.keyRoot, figures.isMinor) + " @ " + offlineTempoText (figures.bpm);
 }
 } // namespace analysis

@@ -1,5 +1,6 @@
 #include "midi/MidiFileSummary.h"
 
+#include "analysis/NumberText.h"
 #include "midi/NoteNames.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace
         if (length < 1.0f)
             return juce::String ((int) (length * 1000.0f)) + "ms";
 
-        return juce::String ((double) length, 1) + "s";
+        return analysis::formatFixed ((double) length, 1) + "s";
     }
 
     juce::String noteSequence (std::vector<NoteEvent> notes)
@@ -175,13 +176,13 @@ juce::String midiAnalysisQuestion (const MidiFileSummary& summary)
     juce::String question;
     question << "Please analyze this MIDI content I just dropped:\n\n"
              << "- Total notes: " << summary.midiNoteCount << "\n"
-             << "- Duration: " << juce::String ((double) summary.midiDurationSeconds, 1) << " seconds\n"
+             << "- Duration: " << analysis::formatFixed ((double) summary.midiDurationSeconds, 1) << " seconds\n"
              << "- Note range: " << noteNumberToName (summary.midiLowestNote) << " to "
              << noteNumberToName (summary.midiHighestNote) << "\n"
-             << "- Average velocity: " << juce::String ((double) summary.midiAverageVelocity) << "\n"
-             << "- Note durations: avg " << juce::String ((double) (summary.midiAverageNoteLength * 1000.0f))
-             << "ms, shortest " << juce::String ((double) (summary.midiShortestNote * 1000.0f))
-             << "ms, longest " << juce::String ((double) (summary.midiLongestNote * 1000.0f)) << "ms\n"
+             << "- Average velocity: " << analysis::formatGeneral ((double) summary.midiAverageVelocity) << "\n"
+             << "- Note durations: avg " << analysis::formatGeneral ((double) (summary.midiAverageNoteLength * 1000.0f))
+             << "ms, shortest " << analysis::formatGeneral ((double) (summary.midiShortestNote * 1000.0f))
+             << "ms, longest " << analysis::formatGeneral ((double) (summary.midiLongestNote * 1000.0f)) << "ms\n"
              << "- Most used notes: " << summary.mostUsedNotesText << "\n"
              << "- Note sequence with durations: " << summary.noteSequenceText << "\n\n"
              << "Give me arrangement and composition advice based on this MIDI content.";
