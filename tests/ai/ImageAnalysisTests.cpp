@@ -131,15 +131,26 @@ TEST_P (ImageFitting, StaysWithinTheProvidersLimits)
     const auto base64Size = ((juce::int64) fitted.bytes.getSize() + 2) / 3 * 4;
 
     EXPECT_EQ (fitted.reencoded, c.mustChange);
-    if (limits.maxImageBytes > 0)        EXPECT_LE ((juce::int64) fitted.bytes.getSize(), limits.maxImageBytes);
-    if (limits.maxEncodedImageBytes > 0) EXPECT_LE (base64Size, limits.maxEncodedImageBytes);
+    if (limits.maxImageBytes > 0)
+    {
+        EXPECT_LE ((juce::int64) fitted.bytes.getSize(), limits.maxImageBytes);
+    }
+    if (limits.maxEncodedImageBytes > 0)
+    {
+        EXPECT_LE (base64Size, limits.maxEncodedImageBytes);
+    }
     EXPECT_LE (base64Size + restOfRequest, limits.maxRequestBytes);
-    if (! limits.acceptsGif)             EXPECT_NE (fitted.mimeType, "image/gif");
+    if (! limits.acceptsGif)
+    {
+        EXPECT_NE (fitted.mimeType, "image/gif");
+    }
 
     const auto size = testing_support::decodedSize (fitted.bytes);
     ASSERT_GT (size.x, 0) << "decodes";
     if (limits.maxLongEdge > 0)
+    {
         EXPECT_LE (juce::jmax (size.x, size.y), limits.maxLongEdge);
+    }
     const auto shapeChange = ((double) size.x / size.y) / ((double) sourceSize.x / sourceSize.y);
     EXPECT_NEAR (shapeChange, 1.0, 0.02) << "keeps its shape";
 }

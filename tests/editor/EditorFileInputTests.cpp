@@ -177,7 +177,7 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
     const auto& last = editor->chatMessages.back();
     EXPECT_EQ (last.role, "system");
     EXPECT_EQ (last.content, folderEmoji + "pad.flac | 3.0s | " + status().fromFirstOccurrenceOf ("Audio: ", false, false));
-    EXPECT_EQ (editor->processorRef.chatHistory.contains ("pad.flac | 3.0s"), true) << "stored with the project";
+    EXPECT_TRUE (editor->processorRef.chatHistory.get().contains ("pad.flac | 3.0s")) << "stored with the project";
 }
 
 TEST_F (FileInput, ACancelledOrMissingChoiceChangesNothing)
@@ -340,8 +340,14 @@ TEST_P (ImageDrop, ReachesTheProviderInAFormItAccepts)
     const auto sent = decoded.getMemoryBlock();
 
     const auto limits = ai::imageLimitsFor (c.provider);
-    if (limits.maxImageBytes > 0)        EXPECT_LE ((juce::int64) sent.getSize(), limits.maxImageBytes);
-    if (limits.maxEncodedImageBytes > 0) EXPECT_LE ((juce::int64) base64.length(), limits.maxEncodedImageBytes);
+    if (limits.maxImageBytes > 0)
+    {
+        EXPECT_LE ((juce::int64) sent.getSize(), limits.maxImageBytes);
+    }
+    if (limits.maxEncodedImageBytes > 0)
+    {
+        EXPECT_LE ((juce::int64) base64.length(), limits.maxEncodedImageBytes);
+    }
     EXPECT_LE ((juce::int64) request.body.size(), limits.maxRequestBytes);
 
     EXPECT_EQ (sent != picture, c.mustBeScaled);
@@ -349,8 +355,10 @@ TEST_P (ImageDrop, ReachesTheProviderInAFormItAccepts)
     EXPECT_EQ (mimeType, c.mustBeScaled ? "image/jpeg" : "image/png");
 
     if (c.provider == AIProvider::Google)
+    {
         EXPECT_EQ (request.path, "/v1beta/models/" + std::string (ai::profileFor (AIProvider::Google).defaultModel) + ":generateContent")
             << "the configured multimodal model, not a retired vision model";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ImageDrop, ::testing::Values (
