@@ -4,13 +4,17 @@
 #include "ai/KeySettings.h"
 #include "ai/MixAdvicePrompt.h"
 #include "ai/ProviderProfiles.h"
+#include "analysis/AudioFileImport.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
 #include "editor/Colors.h"
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
+#include "editor/ImportBrowser.h"
 #include "presets/PresetInfo.h"
+#include "presets/PresetRecommendation.h"
+#include "presets/PresetScan.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,6 +86,23 @@ public:
                                      const juce::String& imageMimeType) const;
     static juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
 
+    // Files handed to the window: the import dialog, MIDI files, audio files, images.
+    // The work of reading and measuring a file runs off the message thread; the
+    // results arrive through this window's handle, and are dropped if it is gone.
+    void openImportDialog();
+    void handleChosenFile (const juce::File& file);
+    void parseMidiFile (const juce::File& file);
+    static juce::String noteNumberToName (int noteNumber);
+    void analyzeAudioFile (const juce::File& file);
+    void finishAudioImport (const analysis::AudioFileImport& imported);
+    void processDroppedImage (const juce::File& file);
+    void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
+    void handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider);
+
+    // The import dialog drawn inside this window where the platform has no file
+    // chooser of its own (Linux); null while closed.
+    ImportBrowser* getImportBrowser() const { return importBrowser.get(); }
+
     // MIDI clips: the dialog (after the key check, not while a request runs), the
     // request to the user's provider with optional web research about a named style,
     // and the file written from the answer into midiClipFolder.
@@ -97,6 +118,21 @@ public:
     // the status line animates "Thinking"; only the request's completion leaves it.
     void enterWaitingState();
     void leaveWaitingState();
+
+    // The user's presets: the scan runs on a worker from the constructor and hands its
+    // list over in finishPresetScan, which fills the instrument selector. Closing the
+    // window calls a running scan off.
+    void scanPresetDirectories();
+    void finishPresetScan (std::vector<PresetInfo> presets);
+    void populateInstrumentSelector();
+    void instrumentSelectionChanged();
+    bool hasPresetScanFinished() const { return presetScanFinished; }
+
+    // "Recommend Preset": the selected instrument's presets for the target style, asked
+    // of the user's provider after a web search; the answer arrives in
+    // handleRecommendationReply, if this window still exists by then.
+    void recommendPreset();
+    void handleRecommendationReply (const presets::RecommendationOutcome& outcome);
 
     // "AI Settings": provider, key, model and service address.
     void showApiKeyDialog();
@@ -179,6 +215,9 @@ public:
     std::vector<PresetInfo> installedPresets;
     juce::String selectedInstrument;
 
+    // The running (or finished) scan; shared with its worker.
+    std::shared_ptr<presets::ScanControl> presetScan;
+
 private:
     void restoreChatHistory();
     void sendTypedMessage();
@@ -188,10 +227,21 @@ private:
     ai::ChatHistory conversationSoFar() const;
     std::optional<ai::ImportedAudioSummary> importedAudioSummary() const;
 
+    // The web research of a recommendation, with the search settings of the click.
+    std::function<juce::String (const juce::String& instrument, const juce::String& styleName)> presetResearch() const;
+
     StoredSettings storedSettings() const;
     void openKeyDialog (ai::KeyPrompt prompt);
     void applyKeySave (const ai::KeySaveOutcome& outcome);
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
+
+    bool presetScanFinished = false;
+
+    std::unique_ptr<ImportBrowser> importBrowser;
+
+    // Reads and measures imported files one after the other; stopped (waiting for a
+    // file being read) before the controls go.
+    juce::ThreadPool fileWork { 1 };
 
     // Above every control. Declared last so that it, and any dialog still open, goes
     // first when the window closes.
