@@ -90,13 +90,17 @@ namespace
             engine->process (block, channels, juce::jmin (blockSize, samples.getNumSamples() - start), noMidi, latest);
         }
 
-        // The engine searches for a tempo once its onset ring is full (about six
-        // seconds of sound). A shorter loop still has its onsets in the ring, in
-        // time order from the start: the engine's own search runs over those.
+        // The engine's first tempo search waits for about six seconds of sound
+        // (and is spread over the hops after that). A shorter loop still has its
+        // onsets in the ring: the engine's own search runs over those.
         TempoEstimate shortTempo;
         const auto& tempo = engine->tempo();
-        if (latest.tempoBpm <= 0.0f && tempo.entriesSinceEstimate() > 0 && tempo.latestEstimate().bpm <= 0.0f)
-            shortTempo = estimateTempo (tempo.onsetRing().data(), tempo.entriesSinceEstimate(), tempo.entrySeconds());
+        if (latest.tempoBpm <= 0.0f && tempo.latestEstimate().bpm <= 0.0f && tempo.entriesRecorded() > 0)
+        {
+            auto onsets = std::make_unique<std::array<float, OnsetTempoTracker::ringSize>>();
+            const auto count = tempo.onsetsInTimeOrder (*onsets);
+            shortTempo = estimateTempo (onsets->data(), count, tempo.entrySeconds());
+        }
 
         return { latest, shortTempo };
     }

@@ -24,6 +24,7 @@ public:
 
     // The size() input samples; fill them, then call perform().
     float* input() noexcept { return in; }
+    const float* input() const noexcept { return in; }
 
     // Bins 0..size()/2 of the unnormalised DFT of input(). The input is left
     // as it was.

@@ -52,6 +52,7 @@ void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn
     for (int i = 0; i < count; ++i)
         mean += onsets[i];
     mean /= count;
+    seriesMean = mean;
 
     auto* series = forward.input();
     for (int i = 0; i < count; ++i)
@@ -145,6 +146,48 @@ double TempoSearch::interpolatedPeak (int lag) const noexcept
     return lag + std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
 }
 
+bool TempoSearch::pulsesAlike (double period) const noexcept
+{
+    // The smoothed onsets folded over one period: the mean strength at each
+    // phase. The strongest phase is the pulse; the phase half a period later
+    // holds the pulse of the tempo twice as fast, if there is one.
+    const auto* series = forward.input();
+    const auto phases = (int) std::ceil (period);
+    if (phases < 4 || 2.0 * period > count)
+        return false;
+
+    auto strengthAt = [&] (double phase)
+    {
+        double sum = 0.0;
+        int taken = 0;
+        for (auto position = phase; position < count - 0.5; position += period, ++taken)
+            sum += series[(int) std::lround (position)] + seriesMean;
+        return taken > 0 ? sum / taken : 0.0;
+    };
+
+    int strongest = 0;
+    auto strongestValue = strengthAt (0);
+    for (int phase = 1; phase < phases; ++phase)
+        if (const auto value = strengthAt (phase); value > strongestValue)
+        {
+            strongestValue = value;
+            strongest = phase;
+        }
+
+    if (! (strongestValue > 0.0))
+        return false;
+
+    // The strongest phase is a whole entry, the half-way point generally is
+    // not, and an onset is only two or three entries wide: the half-way pulse
+    // is read at and around its exact place, half an entry apart.
+    auto other = 0.0;
+    for (int offset = -2; offset <= 2; ++offset)
+        other = std::max (other, strengthAt (std::fmod (strongest + 0.5 * period + 0.5 * offset, period)));
+
+    // Accents a tenth apart or less are heard as one steady pulse.
+    return other >= 0.9 * strongestValue;
+}
+
 void TempoSearch::choose() noexcept
 {
     estimate = {};
@@ -214,8 +257,15 @@ void TempoSearch::choose() noexcept
         period = peak / beats;
     }
 
+    auto chosenConfidence = confidence;
+    if (60.0 / (0.5 * period * entrySeconds) <= fastestBpm && pulsesAlike (period))
+    {
+        period *= 0.5;
+        chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
+    }
+
     const auto bpm = 60.0 / (period * entrySeconds);
-    estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::min (confidence, 1.0) };
+    estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::clamp (chosenConfidence, 0.0, 1.0) };
 }
 
 TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds)
@@ -350,6 +400,14 @@ void OnsetTempoTracker::analyseHop() noexcept
     primed = true;
 }
 
+int OnsetTempoTracker::onsetsInTimeOrder (std::array<float, ringSize>& destination) const noexcept
+{
+    const auto oldest = (onsetWriteIndex - entriesWritten + ringSize) % ringSize;
+    for (int i = 0; i < entriesWritten; ++i)
+        destination[(size_t) i] = onsetHistory[(size_t) ((oldest + i) % ringSize)];
+    return entriesWritten;
+}
+
 void OnsetTempoTracker::addEntry (float onset) noexcept
 {
     onsetHistory[(size_t) onsetWriteIndex] = onset;
@@ -370,12 +428,7 @@ void OnsetTempoTracker::addEntry (float onset) noexcept
     if (! due)
         return;
 
-    // The ring in time order, oldest first.
-    const auto oldest = (onsetWriteIndex - entriesWritten + ringSize) % ringSize;
-    for (int i = 0; i < entriesWritten; ++i)
-        ordered[(size_t) i] = onsetHistory[(size_t) ((oldest + i) % ringSize)];
-
-    search.begin (ordered.data(), entriesWritten, entrySeconds());
+    search.begin (ordered.data(), onsetsInTimeOrder (ordered), entrySeconds());
     sinceSearch = 0;
     ++searchCount;
 }

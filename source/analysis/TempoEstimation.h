@@ -26,7 +26,10 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 // while a period that is only half the beat finds the off-beats at one and
 // three periods, and one that is twice the beat misses every other beat. A
 // broad preference for tempos near 120 BPM, the pulse most listeners tap,
-// decides between a beat and its double or half when their evidence is alike.
+// decides between a beat and its double or half when their evidence is alike,
+// except where nothing sets the slower beat apart: a period that holds two
+// pulses alike in strength (a plain click track at 174 BPM) is the faster
+// tempo, since no accent marks every other pulse as the beat.
 // The winner is accepted when the correlation at its period exceeds
 // `acceptance`: rendered music scores 0.4 and more, noise and steady tones
 // (whose bands wobble with the hop's phase) 0.25 at most, silence nothing. The
@@ -58,11 +61,13 @@ private:
     double peakAround (double lag, int reach) const noexcept;
     int peakNear (int lag, int lowest, int highest) const noexcept;
     double interpolatedPeak (int lag) const noexcept;
+    bool pulsesAlike (double period) const noexcept;
 
     RealFft forward { 11 };
     InverseRealFft inverse { 11 };
     std::array<float, maxEntries> correlation {};
     int count = 0;
+    double seriesMean = 0.0;
     double entrySeconds = 0.0;
     Stage stage = Stage::idle;
     TempoEstimate estimate;
@@ -126,6 +131,10 @@ public:
     // Searches begun so far, and whether one is still under way.
     int searchesBegun() const noexcept { return searchCount; }
     bool searching() const noexcept { return ! search.finished(); }
+
+    // Copies the entries in the ring, oldest first (at most ringSize), and
+    // returns how many there were.
+    int onsetsInTimeOrder (std::array<float, ringSize>& destination) const noexcept;
 
     double entrySeconds() const noexcept { return (double) (hop * decimation) / sampleRate; }
 
