@@ -1,8 +1,11 @@
 #include "TestSupport.h"
+#include "analysis/AudioFileImport.h"
 #include "analysis/LiveFileRun.h"
 #include "analysis/PitchClasses.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // A few clips of the accuracy corpus (tools/analysis-corpus), rendered from
 // their MIDI with a General MIDI soundfont and kept short (12 s, mono,
@@ -55,4 +58,29 @@ std::vector<ClipCase> clipTable()
 }
 
 INSTANTIATE_TEST_SUITE_P (Corpus, RenderedClip, ::testing::ValuesIn (clipTable()));
+
+// The import plays the file through the live engine, so on real music it must
+// report what the engine does: the same key, and the engine's tempo rounded to
+// the whole number it shows.
+class ImportedClip : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P (ImportedClip, ReportsTheLiveEnginesKeyAndTempo)
+{
+    const auto& param = GetParam();
+    const auto file = juce::File (QUORVANE_TEST_CLIPS_DIR).getChildFile (param.file);
+    const auto imported = analysis::importAudioFile (file);
+    const auto live = analysis::runLiveAnalysis (file, {});
+
+    ASSERT_TRUE (imported.opened);
+    ASSERT_TRUE (live.opened) << live.error;
+    EXPECT_EQ (imported.figures.keyRoot, live.snapshot.keyRoot);
+    EXPECT_EQ (imported.figures.isMinor, live.snapshot.keyIsMinor);
+    EXPECT_EQ (imported.figures.bpm, std::round (live.snapshot.tempoBpm));
+    EXPECT_EQ (imported.figures.keyRoot, param.root);
+    EXPECT_NEAR (imported.figures.bpm, param.bpm, 0.02 * param.bpm);
+}
+
+INSTANTIATE_TEST_SUITE_P (Corpus, ImportedClip, ::testing::Values (
+    ClipCase { "00-pop-C-102.8.flac", 0, false, 102.8, 512 },
+    ClipCase { "15-pad-Am-70.4.flac", 9, true, 70.4, 512 }));
 } // namespace

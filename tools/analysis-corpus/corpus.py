@@ -7,7 +7,7 @@ Writes the corpus MIDI clips (clips.py), renders them with FluidSynth and a
 General MIDI soundfont from Debian, adds analytic edge files (silence, noise,
 a steady tone, mono, side-only, -30 dB, clipped, 48 and 96 kHz), then plays
 every file through the live engine (quorvane-analyze) at host block sizes 64,
-512 and 2048, and through the audio-file import when the build has it, and
+512 and 2048, and through the audio-file import (quorvane-analyze --offline), and
 prints one row per file and the totals.
 
 The renderer and soundfont are installed on first use (install-corpus-deps.sh).
@@ -127,13 +127,23 @@ def live_result(tool, path, block_size):
     return feature["tempo"]["bpm"], feature["key"]["root"], feature["key"]["is_minor"]
 
 
+STATUS_LINE = re.compile(r"^Audio: (?P<key>\?|[A-G]#?m?) @ (?:(?P<bpm>\d+) BPM|\?)$")
+
+
 def import_result(tool, path):
-    """The audio-file import's tempo and key, when the build has a tool for it."""
+    """The audio-file import's tempo and key, from the status line it shows ("Audio: Am @ 92 BPM")."""
     if tool is None:
         return None
-    text = subprocess.run([tool, "--import", path], check=True, capture_output=True, text=True).stdout
-    feature = json.loads(text)
-    return feature["bpm"], feature["key_root"], feature["is_minor"]
+    lines = subprocess.run([tool, "--offline", path], check=True, capture_output=True, text=True).stdout.splitlines()
+    match = STATUS_LINE.match(lines[0].strip()) if lines else None
+    if not match:
+        raise RuntimeError(f"unexpected import status for {path}: {lines[:1]}")
+    key, bpm = match.group("key"), match.group("bpm")
+    root, minor = -1, False
+    if key != "?":
+        minor = key.endswith("m")
+        root = clips.NOTE_NAMES.index(key[:-1] if minor else key)
+    return float(bpm) if bpm else 0.0, root, minor
 
 
 def key_text(root, minor):
@@ -168,7 +178,7 @@ def main():
     live_tool = os.path.join(build, "tools", "quorvane-analyze")
     if not os.path.exists(live_tool):
         sys.exit(f"build the quorvane-analyze target first ({live_tool} is missing)")
-    has_import = "--import" in subprocess.run([live_tool, "--help"], capture_output=True, text=True).stdout
+    has_import = "--offline" in subprocess.run([live_tool, "--help"], capture_output=True, text=True).stdout
     import_tool = live_tool if has_import else None
 
     ensure_renderer()
