@@ -354,6 +354,14 @@ void OnsetTempoTracker::push (const float* mono, int count, bool blockAnalysed) 
             if (recording)
                 analyseHop();
         }
+        else if (samplesUntilHop == hop / 2 && recording && ! search.finished())
+        {
+            // One step of a search per entry, half a hop after it: with small
+            // host blocks a step's transform and the hop's own never land in
+            // the same block.
+            if (search.step())
+                estimate = search.result();
+        }
     }
 }
 
@@ -416,13 +424,9 @@ void OnsetTempoTracker::addEntry (float onset) noexcept
     ++sinceSearch;
     ++entriesTotal;
 
-    // At most one step of a search per entry keeps every hop's cost small.
+    // A search under way goes on between hops (push); the next begins when it is done.
     if (! search.finished())
-    {
-        if (search.step())
-            estimate = search.result();
         return;
-    }
 
     const auto due = searchCount == 0 ? entriesWritten >= firstSearchEntries : sinceSearch >= searchInterval;
     if (! due)

@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfAClickTrack, ::testing::ValuesIn (tempoT
 
 // ----------------------------------------------------------------------------
 
-// The first estimate comes a few entries after the 512th onset entry, one per
-// hop of sounding audio; until then the tempo is 0.
+// The first estimate comes two and a half hops after the 512th onset entry
+// (one entry per hop of sounding audio); until then the tempo is 0.
 // A quiet tone (about -37 dB) under a signal keeps even 32-sample blocks above the gate.
 std::vector<float> withBed (std::vector<float> signal)
 {
@@ -102,8 +102,9 @@ TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
 
     using Tracker = analysis::OnsetTempoTracker;
     const auto hop = Tracker::hopSamplesFor (rate) * Tracker::decimationFor (rate);
-    // The search begins with the 512th entry and takes three more to finish.
-    const auto firstEstimateAt = (size_t) (hop * (Tracker::firstSearchEntries + 3));
+    // The search begins with the 512th entry; its three steps run half a hop
+    // after that entry and the next two.
+    const auto firstEstimateAt = (size_t) (hop * (Tracker::firstSearchEntries + 2) + hop / 2);
 
     // A steady pulse over a quiet bed, so every block is analysed and publishes.
     const auto signal = withBed (clickTrack (125.0, rate, 7.0));
