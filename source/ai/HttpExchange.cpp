@@ -23,8 +23,8 @@ namespace
     class Watchdog
     {
     public:
-        Watchdog (Clock::time_point deadline, std::function<void()> onExpiry)
-            : thread ([this, deadline, expire = std::move (onExpiry)]
+        Watchdog (Clock::time_point deadline, std::function<void()> onExpiry, std::shared_ptr<ExchangeControl> control)
+            : thread ([this, deadline, expire = std::move (onExpiry), control = std::move (control)]
                       {
                           std::unique_lock<std::mutex> lock (mutex);
                           for (;;)
@@ -33,7 +33,8 @@ namespace
                               if (wake.wait_until (lock, nextLook, [this] { return stopped; }))
                                   return;
 
-                              if (Clock::now() >= deadline || callingOffAll.load())
+                              if (Clock::now() >= deadline || callingOffAll.load()
+                                  || (control != nullptr && control->isStopped()))
                                   break;
                           }
 
@@ -87,7 +88,27 @@ namespace
             stream.withCustomRequestCommand (request.method);
     }
 
-    HttpResponse exchangeUntil (Clock::time_point deadline, const HttpRequest& request, const ExchangeLimits& limits)
+    // Whether a body is an event stream, from its first bytes: JUCE's Linux stream drops
+    // the first response header (often Content-Type), so the header cannot be trusted.
+    // An event stream opens with a field ("data:", "event:", "id:", "retry:") or a
+    // comment (":"); a whole answer opens with JSON or plain text. The bytes read to
+    // decide are handed back in opening.
+    bool opensAnEventStream (juce::WebInputStream& stream, std::string& opening)
+    {
+        char byte = 0;
+        while (stream.read (&byte, 1) == 1)
+        {
+            opening.push_back (byte);
+            if (juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) byte))
+                continue;
+
+            return byte == ':' || byte == 'd' || byte == 'e' || byte == 'i' || byte == 'r';
+        }
+        return false;
+    }
+
+    HttpResponse exchangeUntil (Clock::time_point deadline, const HttpRequest& request, const ExchangeLimits& limits,
+                                const BodyPieces& pieces, const std::shared_ptr<ExchangeControl>& control)
     {
         auto url = juce::URL (request.url);
         if (request.body.isNotEmpty())
@@ -98,14 +119,39 @@ namespace
         juce::WebInputStream stream (url, false);
         configure (stream, request, limits);
 
-        Watchdog watchdog (deadline, [&stream] { stream.cancel(); });
+        Watchdog watchdog (deadline, [&stream] { stream.cancel(); }, control);
 
         const bool connected = stream.connect (nullptr);
         const int statusCode = stream.getStatusCode();
+        std::string opening;
+        const bool streamed = connected && ! stream.isError() && pieces != nullptr && statusCode == 200
+                              && opensAnEventStream (stream, opening);
 
         juce::MemoryOutputStream received;
-        if (connected && ! stream.isError())
+        if (streamed)
         {
+            // JUCE's read waits until it has every byte asked for, so an event stream is
+            // read a byte at a time and handed on a line at a time: an event shows as
+            // soon as its last line is in, not when the next event fills a buffer.
+            std::string line (opening);
+            char byte = 0;
+            while (! watchdog.hasFired() && stream.read (&byte, 1) == 1)
+            {
+                line.push_back (byte);
+                if (byte == '\n')
+                {
+                    pieces (line.data(), line.size());
+                    line.clear();
+                }
+            }
+
+            if (! line.empty() && ! watchdog.hasFired())
+                pieces (line.data(), line.size());
+        }
+        else if (connected && ! stream.isError())
+        {
+            received.write (opening.data(), opening.size());
+
             char buffer[16384];
             while (! watchdog.hasFired())
             {
@@ -118,11 +164,17 @@ namespace
 
         watchdog.stop();
 
-        // Too late, refused, or broken off half-way: none of it is an answer.
-        if (watchdog.hasFired() || ! connected || stream.isError())
-            return {};
+        HttpResponse response;
+        response.streamed = streamed;
+        response.stopped = control != nullptr && control->isStopped();
 
-        return { statusCode, received.toString() };
+        // Too late, stopped, refused, or broken off half-way: none of it is a whole answer.
+        if (watchdog.hasFired() || ! connected || stream.isError())
+            return response;
+
+        response.statusCode = statusCode;
+        response.text = received.toString();
+        return response;
     }
 }
 
@@ -212,11 +264,17 @@ HttpRequest toHttpRequest (const ProviderRequest& request)
 
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits)
 {
+    return performExchange (request, limits, nullptr, nullptr);
+}
+
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
+                              const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, limits.overallLimitMs));
 
     try
     {
-        return exchangeUntil (deadline, request, limits);
+        return exchangeUntil (deadline, request, limits, pieces, control);
     }
     catch (const std::system_error&)
     {
@@ -227,6 +285,15 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 
 void startExchange (HttpRequest request,
                     ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchange (std::move (request), limits, nullptr, nullptr, std::move (completionOnMessageThread));
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    BodyPieces piecesOnWorker,
+                    std::shared_ptr<ExchangeControl> control,
                     std::function<void (HttpResponse)> completionOnMessageThread)
 {
     auto completion = std::make_shared<std::function<void (HttpResponse)>> (std::move (completionOnMessageThread));
@@ -242,9 +309,10 @@ void startExchange (HttpRequest request,
 
     try
     {
-        Workers::get().launch ([request = std::move (request), limits, deliver]
+        Workers::get().launch ([request = std::move (request), limits, deliver,
+                                pieces = std::move (piecesOnWorker), control = std::move (control)]
                                {
-                                   deliver (performExchange (request, limits));
+                                   deliver (performExchange (request, limits, pieces, control));
                                });
     }
     catch (const std::system_error&)

@@ -76,9 +76,13 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
     next.apiKey = keepsStoredKey ? current.apiKey : typedKey;
 
     // "Setup Required" shows no address or model fields: those stay as they are.
+    // The context budget has no field in the dialog; the file's value stays.
     if (isSettings)
         for (auto provider : choiceOrder)
+        {
             next.services[provider] = serviceToStore (provider, entry.services[provider]);
+            next.services[provider].contextChars = current.services[provider].contextChars;
+        }
 
     outcome.settings = next;
     outcome.statusText = providerToText (entry.provider) + (isSettings ? " configured" : " configured - try again");

@@ -24,8 +24,77 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     textView.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::highlightColourId, Colors::bubbleSelection);
-    textView.setText (messageText, false);
+    showText();
     addAndMakeVisible (textView);
+}
+
+juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
+{
+    using MarkdownText::Look;
+
+    const auto style = (run.bold ? juce::Font::bold : 0) | (run.italic ? juce::Font::italic : 0);
+
+    switch (run.look)
+    {
+        case Look::heading1:  return juce::Font (17.0f, juce::Font::bold);
+        case Look::heading2:  return juce::Font (15.0f, juce::Font::bold);
+        case Look::heading3:  return juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::bold);
+        case Look::code:
+        case Look::codeBlock: return juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, style);
+        case Look::quote:
+        case Look::body:      break;
+    }
+
+    return juce::Font (ChatBubbleLayout::textFontHeight, style);
+}
+
+void ChatMessageComponent::fillTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& runs)
+{
+    view.clear();
+
+    for (const auto& run : runs)
+    {
+        const auto colour = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock ? Colors::codeText
+                          : run.look == MarkdownText::Look::quote ? Colors::textSecondary
+                          : Colors::textPrimary;
+
+        view.setFont (fontFor (run));
+        view.setColour (juce::TextEditor::textColourId, colour);
+        view.insertTextAtCaret (run.text);
+    }
+
+    view.setFont (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain));
+    view.setColour (juce::TextEditor::textColourId, Colors::textPrimary);
+    view.setCaretPosition (0);
+}
+
+void ChatMessageComponent::showText()
+{
+    // Only answers are written in Markdown; what the user typed shows as typed.
+    if (kind == MessageKind::Assistant)
+    {
+        const auto runs = MarkdownText::parse (messageText);
+        codeBlocks = MarkdownText::codeBlockRanges (runs);
+        fillTextView (textView, runs);
+    }
+    else
+    {
+        codeBlocks.clear();
+        textView.setText (messageText, false);
+    }
+
+    measuredWidth = -1;
+}
+
+void ChatMessageComponent::setMessageText (const juce::String& newText)
+{
+    if (newText == messageText)
+        return;
+
+    messageText = newText;
+    showText();
+    resized();
+    repaint();
 }
 
 bool ChatMessageComponent::shows (const ChatMessage& message) const
@@ -39,7 +108,12 @@ int ChatMessageComponent::getPreferredHeight (int width) const
 {
     if (width != measuredWidth)
     {
-        measuredHeight = ChatBubbleLayout::preferredHeight (kind, messageText, width);
+        const auto textWidth = ChatBubbleLayout::geometry (kind, width, 1 << 20).text.getWidth();
+        if (textView.getWidth() != textWidth)
+            textView.setSize (textWidth, juce::jmax (1, textView.getHeight()));
+
+        const auto textHeight = messageText.isEmpty() ? 0 : textView.getTextHeight();
+        measuredHeight = ChatBubbleLayout::preferredHeight (kind, textHeight);
         measuredWidth = width;
     }
 
@@ -52,6 +126,16 @@ void ChatMessageComponent::paint (juce::Graphics& g)
 
     g.setColour (ChatBubbleLayout::fillColour (kind));
     g.fillRoundedRectangle (geometry.body, 12.0f);
+
+    // Code blocks and tables on a darker card, drawn behind the text view.
+    g.setColour (Colors::codeBackground);
+    for (const auto& range : codeBlocks)
+    {
+        const auto lines = textView.getTextBounds (range).getBounds();
+        if (! lines.isEmpty())
+            g.fillRoundedRectangle (juce::Rectangle<int> (geometry.text.getX() - 6, geometry.text.getY() + lines.getY() - 3,
+                                                          geometry.text.getWidth() + 8, lines.getHeight() + 6).toFloat(), 4.0f);
+    }
 
     if (kind == MessageKind::System)
     {

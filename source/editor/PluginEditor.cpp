@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
@@ -106,11 +107,20 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     clearButton.onClick = [this] { clearChat(); };
     addAndMakeVisible (clearButton);
 
+    // Takes the Send button's place while an answer streams in.
+    styleButton (stopButton, "Stop", Colors::accentRed, Colors::textPrimary);
+    stopButton.onClick = [this] { stopAnswer(); };
+    addChildComponent (stopButton);
+
     restoreChatHistory();
 }
 
 QuorvaneEditor::~QuorvaneEditor()
 {
+    // Closing the window ends its answer; nothing is stored for it.
+    if (answerControl != nullptr)
+        answerControl->stop();
+
     // Anything posted to this window from now on finds it gone.
     masterReference.clear();
     stopTimer();
@@ -161,6 +171,7 @@ void QuorvaneEditor::resized()
     chatList.setBounds (layout.chatList);
     inputEditor.setBounds (layout.inputEditor);
     sendButton.setBounds (layout.sendButton);
+    stopButton.setBounds (layout.sendButton);
     clearButton.setBounds (layout.clearButton);
 }
 
@@ -247,6 +258,15 @@ void QuorvaneEditor::saveChatHistory()
 
 void QuorvaneEditor::clearChat()
 {
+    // An answer to a conversation that is gone has nowhere to go.
+    if (answerControl != nullptr)
+    {
+        answerControl->stop();
+        answerControl.reset();
+        leaveWaitingState();
+        statusLabel.setText ("Stopped", juce::dontSendNotification);
+    }
+
     chatMessages.clear();
     lastImageBase64.clear();
     lastImageMimeType.clear();
@@ -303,28 +323,104 @@ void QuorvaneEditor::callOpenAI (const juce::String& message)
     const auto userText = ai::mixAdviceUserText (message, styleName);
 
     // Taken before the message joins the chat: it travels once, as the final message.
-    const auto history = conversationSoFar();
+    // A long chat sends only its newest turns that fit the provider's budget.
+    const auto endpoint = endpointFor (processorRef.provider);
+    const auto history = ai::fitHistoryToBudget (conversationSoFar(), systemPrompt, userText, endpoint.contextChars);
+
+    if (history.turnsLeftOut > 0 && ! toldAboutLeftOutTurns)
+    {
+        toldAboutLeftOutTurns = true;
+        appendToChat ("assistant", ai::leftOutTurnsNotice (history.turnsLeftOut), false);
+    }
+
     appendToChat ("user", userText, false);
 
-    const auto provider = processorRef.provider;
-    const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey,
-                                                         systemPrompt, history, userText);
+    startMixAdviceAnswer (ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey,
+                                                                  systemPrompt, history.turns, userText));
+}
 
-    ai::startProviderRequest (request, ai::ExchangeLimits::forConversation(),
-                              [handle = getHandle()] (int statusCode, juce::String responseText, AIProvider requestProvider)
-                              {
-                                  if (auto* editor = handle.get())
-                                      editor->handleMixAdviceReply (statusCode, responseText, requestProvider);
-                              });
+void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request)
+{
+    answerSoFar.clear();
+
+    // Callbacks of an answer that was stopped meanwhile find another one (or none) here.
+    auto thisAnswer = std::make_shared<std::weak_ptr<ai::ExchangeControl>>();
+    auto isCurrent = [thisAnswer] (QuorvaneEditor& editor)
+    {
+        return editor.answerControl != nullptr && editor.answerControl == thisAnswer->lock();
+    };
+
+    answerControl = ai::startStreamedProviderRequest (
+        request, ai::ExchangeLimits::forConversation(),
+        { [handle = getHandle(), isCurrent] (const juce::String& text)
+          {
+              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+                  editor->showAnswerSoFar (text);
+          },
+          [handle = getHandle(), isCurrent] (const ai::StreamedReply& reply)
+          {
+              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+                  editor->handleStreamedMixAdviceReply (reply);
+          } });
+
+    *thisAnswer = answerControl;
+    showStopButton (true);
+}
+
+void QuorvaneEditor::showAnswerSoFar (const juce::String& text)
+{
+    answerSoFar = text;
+    chatList.showPendingAnswer (text);
+}
+
+void QuorvaneEditor::handleStreamedMixAdviceReply (const ai::StreamedReply& reply)
+{
+    finishAnswer (reply);
 }
 
 void QuorvaneEditor::handleMixAdviceReply (int statusCode, const juce::String& responseText, AIProvider provider)
 {
+    ai::StreamedReply reply;
+    reply.provider = provider;
+    reply.statusCode = statusCode;
+    reply.responseText = responseText;
+    finishAnswer (reply);
+}
+
+void QuorvaneEditor::stopAnswer()
+{
+    if (answerControl == nullptr)
+        return;
+
+    answerControl->stop();
+
+    ai::StreamedReply reply;
+    reply.provider = processorRef.provider;
+    reply.answer = answerSoFar;
+    reply.stopped = true;
+    finishAnswer (reply);
+}
+
+void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)
+{
+    const auto report = ai::reportStreamedCompletion (reply);
+
+    // The growing bubble becomes the answer's bubble when it already shows that text.
+    if (report.chatText != answerSoFar || report.isAnalysis)
+        chatList.removePendingAnswer();
+
+    answerControl.reset();
+    answerSoFar.clear();
     leaveWaitingState();
 
-    const auto report = ai::reportCompletion (statusCode, responseText, provider, false);
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, report.isAnalysis);
+}
+
+void QuorvaneEditor::showStopButton (bool shouldShow)
+{
+    stopButton.setVisible (shouldShow);
+    sendButton.setVisible (! shouldShow);
 }
 
 void QuorvaneEditor::enterWaitingState()
@@ -342,6 +438,7 @@ void QuorvaneEditor::leaveWaitingState()
 {
     stopTimer();
     isProcessing = false;
+    showStopButton (false);
 
     analyzeButton.setEnabled (true);
     sendButton.setEnabled (true);

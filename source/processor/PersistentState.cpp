@@ -66,12 +66,13 @@ namespace
         AIProvider provider;
         const char* baseUrl;
         const char* model;
+        const char* contextChars;
     };
 
     constexpr ServiceAttributes serviceAttributes[] {
-        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel" },
-        { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel" },
-        { AIProvider::Google,    "googleBaseUrl",    "googleModel" },
+        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel",    "openaiContextChars" },
+        { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel", "anthropicContextChars" },
+        { AIProvider::Google,    "googleBaseUrl",    "googleModel",    "googleContextChars" },
     };
 }
 
@@ -104,6 +105,7 @@ StoredSettings load (const juce::File& settingsFile)
         auto& service = settings.services[names.provider];
         service.baseUrl = xml->getStringAttribute (names.baseUrl);
         service.model = xml->getStringAttribute (names.model);
+        service.contextChars = juce::jmax (0, xml->getIntAttribute (names.contextChars));
     }
 
     return settings;
@@ -124,6 +126,9 @@ juce::String toText (const StoredSettings& settings)
 
         if (service.model.isNotEmpty())
             root.setAttribute (names.model, service.model);
+
+        if (service.contextChars > 0)
+            root.setAttribute (names.contextChars, service.contextChars);
     }
 
     return root.toString();

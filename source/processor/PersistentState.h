@@ -30,7 +30,14 @@ struct ProviderService
     juce::String baseUrl;
     juce::String model;
 
-    bool operator== (const ProviderService& other) const { return baseUrl == other.baseUrl && model == other.model; }
+    // Characters of prompt, history and message one request may carry; 0: the default.
+    // Only the settings file sets it (no dialog shows it).
+    int contextChars = 0;
+
+    bool operator== (const ProviderService& other) const
+    {
+        return baseUrl == other.baseUrl && model == other.model && contextChars == other.contextChars;
+    }
     bool operator!= (const ProviderService& other) const { return ! operator== (other); }
 };
 
@@ -47,8 +54,8 @@ struct ProviderServices
 
 // The per-user settings file "settings.xml" in the folder "Quorvane" of the user's
 // application-data folder: root "QuorvaneSettings" with "apiKey" and "provider", then
-// optional "<provider>BaseUrl" / "<provider>Model" attributes ("openaiBaseUrl",
-// "anthropicModel", ...), written only when the user has chosen something other than
+// optional "<provider>BaseUrl" / "<provider>Model" / "<provider>ContextChars" attributes
+// ("openaiBaseUrl", "anthropicModel", "googleContextChars", ...), written only when the user has chosen something other than
 // the default, so files written before they existed stay valid and unchanged.
 struct StoredSettings
 {
