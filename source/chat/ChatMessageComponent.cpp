@@ -28,11 +28,34 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     addAndMakeVisible (textView);
 }
 
+namespace
+{
+    // Fonts often name their slanted style "Oblique", which JUCE's italic flag does not
+    // find on Linux; the font's own style name is asked for instead.
+    juce::Font styled (juce::Font font, bool bold, bool italic)
+    {
+        font = font.withStyle (bold ? juce::Font::bold : juce::Font::plain);
+        if (! italic)
+            return font;
+
+        const auto family = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getName() : font.getTypefaceName();
+        const auto available = juce::Font::findAllTypefaceStyles (family);
+
+        const juce::String prefix (bold ? "Bold " : "");
+        for (const auto* slant : { "Italic", "Oblique" })
+            if (available.contains (prefix + slant))
+            {
+                font.setTypefaceStyle (prefix + slant);
+                return font;
+            }
+
+        return font.withStyle ((bold ? juce::Font::bold : 0) | juce::Font::italic);
+    }
+}
+
 juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
 {
     using MarkdownText::Look;
-
-    const auto style = (run.bold ? juce::Font::bold : 0) | (run.italic ? juce::Font::italic : 0);
 
     switch (run.look)
     {
@@ -40,12 +63,13 @@ juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
         case Look::heading2:  return juce::Font (15.0f, juce::Font::bold);
         case Look::heading3:  return juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::bold);
         case Look::code:
-        case Look::codeBlock: return juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, style);
+        case Look::codeBlock: return styled (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain),
+                                             run.bold, run.italic);
         case Look::quote:
         case Look::body:      break;
     }
 
-    return juce::Font (ChatBubbleLayout::textFontHeight, style);
+    return styled (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain), run.bold, run.italic);
 }
 
 void ChatMessageComponent::fillTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& runs)

@@ -4,7 +4,8 @@ namespace MarkdownText
 {
 namespace
 {
-    // The bullets, box-drawing lines and quote bar are not ASCII.
+    // The bullets and the quote bar are not ASCII. Tables are drawn with ASCII: not
+    // every monospaced font has the box-drawing characters.
     juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     class Builder
@@ -189,7 +190,7 @@ namespace
             for (size_t c = 0; c < widths.size(); ++c)
             {
                 const auto cell = row[(int) c];
-                text << (c == 0 ? juce::String() : utf8 (" \u2502 ")) << cell << juce::String::repeatedString (" ", widths[c] - cell.length());
+                text << (c == 0 ? "" : " | ") << cell << juce::String::repeatedString (" ", widths[c] - cell.length());
             }
             return text.trimEnd();
         };
@@ -205,7 +206,7 @@ namespace
             {
                 juce::String rule;
                 for (size_t c = 0; c < widths.size(); ++c)
-                    rule << (c == 0 ? juce::String() : utf8 ("\u2500\u253c\u2500")) << juce::String::repeatedString (utf8 ("\u2500"), widths[c]);
+                    rule << (c == 0 ? "" : "-+-") << juce::String::repeatedString ("-", widths[c]);
                 out.newLine (Look::codeBlock);
                 out.add (rule, Look::codeBlock);
             }
@@ -267,7 +268,7 @@ std::vector<Run> parse (const juce::String& markdown)
         }
         else if (isRule (line))
         {
-            out.add (juce::String::repeatedString (utf8 ("\u2500"), 24), Look::codeBlock);
+            out.add (juce::String::repeatedString ("-", 24), Look::codeBlock);
             lineLook = Look::codeBlock;
         }
         else if (line.trimStart().startsWithChar ('>'))

@@ -64,12 +64,12 @@ TEST (MarkdownTables, LineUpTheirColumnsWithTheHeaderBold)
     const auto runs = MarkdownText::parse ("Targets:\n| Style | RMS |\n|---|:--:|\n| Pop | -9 dB |\n| **Jazz** | -18 dB |\nEnd");
 
     EXPECT_EQ (MarkdownText::plainText (runs),
-               juce::String::fromUTF8 ("Targets:\n"
-                                       "Style \xe2\x94\x82 RMS\n"
-                                       "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\xbc\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\n"
-                                       "Pop   \xe2\x94\x82 -9 dB\n"
-                                       "Jazz  \xe2\x94\x82 -18 dB\n"
-                                       "End"));
+               "Targets:\n"
+               "Style | RMS\n"
+               "------+-------\n"
+               "Pop   | -9 dB\n"
+               "Jazz  | -18 dB\n"
+               "End");
     ASSERT_GE (runs.size(), 3u);
     EXPECT_EQ (runs[1].look, Look::codeBlock);
     EXPECT_TRUE (runs[1].bold);
