@@ -72,12 +72,26 @@ juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
     return styled (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain), run.bold, run.italic);
 }
 
-void ChatMessageComponent::fillTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& runs)
+void ChatMessageComponent::updateTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& shownRuns,
+                                           const std::vector<MarkdownText::Run>& runs)
 {
-    view.clear();
+    // Each insertion lays out the whole text again, so only what changed is replaced.
+    size_t same = 0;
+    int keptLength = 0;
+    while (same < shownRuns.size() && same < runs.size() && shownRuns[same] == runs[same])
+        keptLength += runs[same++].text.length();
 
-    for (const auto& run : runs)
+    if (same == 0)
+        view.clear();
+    else
+        view.setHighlightedRegion ({ keptLength, view.getTotalNumChars() });
+
+    if (same == runs.size())
+        view.insertTextAtCaret ({});
+
+    for (auto i = same; i < runs.size(); ++i)
     {
+        const auto& run = runs[i];
         const auto colour = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock ? Colors::codeText
                           : run.look == MarkdownText::Look::quote ? Colors::textSecondary
                           : Colors::textPrimary;
@@ -97,9 +111,10 @@ void ChatMessageComponent::showText()
     // Only answers are written in Markdown; what the user typed shows as typed.
     if (kind == MessageKind::Assistant)
     {
-        const auto runs = MarkdownText::parse (messageText);
+        auto runs = MarkdownText::parse (messageText);
         codeBlocks = MarkdownText::codeBlockRanges (runs);
-        fillTextView (textView, runs);
+        updateTextView (textView, shownRuns, runs);
+        shownRuns = std::move (runs);
     }
     else
     {

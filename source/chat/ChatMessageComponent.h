@@ -33,8 +33,10 @@ public:
     // A new text for the same message: an answer growing as it streams in.
     void setMessageText (const juce::String& newText);
 
-    // The styled text the view shows, and where code backgrounds go.
-    static void fillTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& runs);
+    // Shows runs in a view that shows shownRuns, keeping the leading runs the two have
+    // in common: an answer that grows re-lays only its tail.
+    static void updateTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& shownRuns,
+                                const std::vector<MarkdownText::Run>& runs);
     static juce::Font fontFor (const MarkdownText::Run& run);
 
 private:
@@ -44,6 +46,7 @@ private:
     juce::String senderRole;
     juce::String messageText;
     bool messageIsAnalysis = false;
+    std::vector<MarkdownText::Run> shownRuns;
     std::vector<juce::Range<int>> codeBlocks;
 
     // Measuring sizes the view to the width asked about; the bubble's own layout puts
