@@ -1,5 +1,7 @@
 #include "ai/HttpExchange.h"
 
+#include "ai/ProviderProfiles.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -128,15 +130,26 @@ namespace
                               && opensAnEventStream (stream, opening);
 
         juce::MemoryOutputStream received;
-        if (streamed)
+        const auto maxBytes = (size_t) juce::jmax (0, limits.maxReplyBytes);
+        bool tooLong = opening.size() > maxBytes;
+
+        if (streamed && ! tooLong)
         {
             // JUCE's read waits until it has every byte asked for, so an event stream is
             // read a byte at a time and handed on a line at a time: an event shows as
-            // soon as its last line is in, not when the next event fills a buffer.
+            // soon as its last line is in, not when the next event fills a buffer. The
+            // cap counts every byte of the stream.
             std::string line (opening);
+            auto total = opening.size();
             char byte = 0;
             while (! watchdog.hasFired() && stream.read (&byte, 1) == 1)
             {
+                if (++total > maxBytes)
+                {
+                    tooLong = true;
+                    break;
+                }
+
                 line.push_back (byte);
                 if (byte == '\n')
                 {
@@ -145,10 +158,10 @@ namespace
                 }
             }
 
-            if (! line.empty() && ! watchdog.hasFired())
+            if (! line.empty() && ! watchdog.hasFired() && ! tooLong)
                 pieces (line.data(), line.size());
         }
-        else if (connected && ! stream.isError())
+        else if (connected && ! stream.isError() && ! tooLong)
         {
             received.write (opening.data(), opening.size());
 
@@ -158,6 +171,13 @@ namespace
                 const auto count = stream.read (buffer, (int) sizeof (buffer));
                 if (count <= 0)
                     break;
+
+                if (received.getDataSize() + (size_t) count > (size_t) juce::jmax (0, limits.maxReplyBytes))
+                {
+                    tooLong = true;
+                    break;
+                }
+
                 received.write (buffer, (size_t) count);
             }
         }
@@ -168,8 +188,9 @@ namespace
         response.streamed = streamed;
         response.stopped = control != nullptr && control->isStopped();
 
-        // Too late, stopped, refused, or broken off half-way: none of it is a whole answer.
-        if (watchdog.hasFired() || ! connected || stream.isError())
+        // Too late, stopped, refused, too long or broken off half-way: none of it is a
+        // whole answer.
+        if (watchdog.hasFired() || tooLong || ! connected || stream.isError())
             return response;
 
         response.statusCode = statusCode;
@@ -270,6 +291,10 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
                               const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control)
 {
+    // The key travels in the headers: never to an address that would expose it.
+    if (addressProblem (request.url).isNotEmpty())
+        return {};
+
     const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, limits.overallLimitMs));
 
     try

@@ -59,6 +59,12 @@ struct ExchangeLimits
     // stalled reply can never hold the waiting state forever.
     int overallLimitMs = 180000;
 
+    // A reply longer than this is broken off and reported as status 0: no answer the
+    // plug-in asks for comes near it, and an endless one must not fill the memory.
+    int maxReplyBytes = defaultMaxReplyBytes;
+
+    static constexpr int defaultMaxReplyBytes = 4 * 1024 * 1024;
+
     static ExchangeLimits forConversation() { return { 120000, 180000 }; }
     static ExchangeLimits forImageRequest() { return { 120000, 240000 }; }
     static ExchangeLimits forModelList()    { return { 15000, 20000 }; }
@@ -66,7 +72,9 @@ struct ExchangeLimits
 
 HttpRequest toHttpRequest (const ProviderRequest& request);
 
-// Blocking; call it from a worker thread, never from the message thread.
+// Blocking; call it from a worker thread, never from the message thread. An address
+// that ai::addressProblem refuses (plain http:// to a host outside the local network,
+// another scheme) is not contacted at all: status 0.
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
 // The same exchange for an answer that may come as an event stream, and that its

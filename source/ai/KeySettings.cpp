@@ -56,13 +56,34 @@ ProviderService serviceToStore (AIProvider provider, const ProviderService& type
     return stored;
 }
 
+juce::String addressProblemIn (const ProviderServices& typed)
+{
+    for (auto provider : choiceOrder)
+    {
+        const auto address = resolveEndpoint (provider, typed[provider]).baseUrl;
+
+        if (const auto problem = addressProblem (address); problem.isNotEmpty())
+            return providerToText (provider) + " service address: " + problem;
+    }
+
+    return {};
+}
+
 KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current)
 {
     const bool isSettings = prompt == KeyPrompt::aiSettings;
     const auto typedKey = entry.typedKey.trim();
-    const bool keepsStoredKey = isSettings && typedKey.isEmpty() && current.apiKey.isNotEmpty();
+    const bool keepsStoredKey = isSettings && typedKey.isEmpty() && current.apiKey.isNotEmpty()
+                                && entry.provider == current.provider;
 
     KeySaveOutcome outcome;
+
+    if (isSettings)
+    {
+        outcome.refusal = addressProblemIn (entry.services);
+        if (outcome.refusal.isNotEmpty())
+            return outcome;
+    }
 
     if (typedKey.isEmpty() && ! keepsStoredKey)
     {
@@ -75,14 +96,19 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
     next.provider = entry.provider;
     next.apiKey = keepsStoredKey ? current.apiKey : typedKey;
 
-    // "Setup Required" shows no address or model fields: those stay as they are.
+    // "Setup Required" shows no address, model or web search fields: those stay as they are.
     // The context budget has no field in the dialog; the file's value stays.
     if (isSettings)
+    {
         for (auto provider : choiceOrder)
         {
             next.services[provider] = serviceToStore (provider, entry.services[provider]);
             next.services[provider].contextChars = current.services[provider].contextChars;
         }
+
+        if (const auto typedWebSearchKey = entry.typedWebSearchKey.trim(); typedWebSearchKey.isNotEmpty())
+            next.webSearchKey = typedWebSearchKey;
+    }
 
     outcome.settings = next;
     outcome.statusText = providerToText (entry.provider) + (isSettings ? " configured" : " configured - try again");

@@ -30,13 +30,19 @@ ProviderService serviceToShow (AIProvider provider, const ProviderService& store
 // the built-in default, so the user keeps following the defaults as they move.
 ProviderService serviceToStore (AIProvider provider, const ProviderService& typed);
 
-// What the user left in a dialog when pressing Save. typedKey is the key field as it
-// is, untrimmed; services holds the fields of every provider the user looked at.
+// Why the addresses typed may not be stored ("Anthropic service address: Use https://
+// ..."), or empty when every one of them may carry a key.
+juce::String addressProblemIn (const ProviderServices& typed);
+
+// What the user left in a dialog when pressing Save. typedKey and typedWebSearchKey are
+// the key fields as they are, untrimmed; services holds the fields of every provider the
+// user looked at.
 struct KeyEntry
 {
     AIProvider provider = AIProvider::OpenAI;
     juce::String typedKey;
     ProviderServices services;
+    juce::String typedWebSearchKey;
 };
 
 struct KeySaveOutcome
@@ -51,10 +57,18 @@ struct KeySaveOutcome
     // "AI Settings" dialog opens again when reopenAfterKeyRequired is set.
     bool showKeyRequired = false;
     bool reopenAfterKeyRequired = false;
+
+    // Not empty: nothing is stored because an address typed may not carry a key; the
+    // text says which and why.
+    juce::String refusal;
 };
 
 // The key is trimmed at both ends. The stored key is never put into a dialog, so an
-// empty key field in "AI Settings" means "keep the stored key" when there is one;
-// with no key at all, and always in "Setup Required", an empty field asks for a key.
+// empty key field in "AI Settings" means "keep the stored key" when there is one and
+// the provider stays the same. A key belongs to its provider: after a switch, an empty
+// field means "no key" and asks for one, as it does with no key at all and always in
+// "Setup Required".
+// The web search key ("AI Settings" only) is optional: an empty field keeps the stored
+// one, anything else replaces it.
 KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current);
 } // namespace ai

@@ -1,6 +1,8 @@
 #include "ai/ProviderProfiles.h"
 
+#include <array>
 #include <cstring>
+#include <optional>
 
 namespace ai
 {
@@ -49,6 +51,60 @@ namespace
     bool isThisMachine (const juce::String& host)
     {
         return host == "localhost" || host.startsWith ("127.") || host == "[::1]" || host == "::1";
+    }
+
+    // Four decimal parts 0-255, nothing else. A leading zero is refused: the resolver
+    // would read "010" as octal 8.
+    std::optional<std::array<int, 4>> ipv4Parts (const juce::String& host)
+    {
+        juce::StringArray parts;
+        parts.addTokens (host, ".", {});
+        if (parts.size() != 4)
+            return std::nullopt;
+
+        std::array<int, 4> values {};
+        for (int i = 0; i < 4; ++i)
+        {
+            if (parts[i].isEmpty() || parts[i].length() > 3 || ! parts[i].containsOnly ("0123456789")
+                || (parts[i].length() > 1 && parts[i].startsWithChar ('0')))
+                return std::nullopt;
+            values[(size_t) i] = parts[i].getIntValue();
+            if (values[(size_t) i] > 255)
+                return std::nullopt;
+        }
+        return values;
+    }
+
+    bool isPrivateIPv4 (const std::array<int, 4>& a)
+    {
+        return a[0] == 127                                   // loopback
+            || a[0] == 10                                    // private
+            || (a[0] == 172 && a[1] >= 16 && a[1] <= 31)     // private
+            || (a[0] == 192 && a[1] == 168)                  // private
+            || (a[0] == 169 && a[1] == 254);                 // link-local
+    }
+
+    bool isPrivateIPv6 (juce::String address)
+    {
+        address = address.removeCharacters ("[]").toLowerCase();
+        if (! address.containsChar (':'))
+            return false;
+
+        if (address == "::1")
+            return true;
+
+        // An IPv4 address written as IPv6 counts as that IPv4 address.
+        if (address.startsWith ("::ffff:"))
+            if (const auto v4 = ipv4Parts (address.fromLastOccurrenceOf (":", false, false)))
+                return isPrivateIPv4 (*v4);
+
+        const auto first = address.upToFirstOccurrenceOf (":", false, false);
+        if (first.length() != 4)
+            return false;
+
+        const auto high = first.getHexValue32();
+        return (high & 0xfe00) == 0xfc00     // unique local fc00::/7
+            || (high & 0xffc0) == 0xfe80;    // link-local fe80::/10
     }
 
     juce::String withScheme (const juce::String& address)
@@ -128,6 +184,51 @@ juce::String hostOf (const juce::String& address)
         return authority.upToFirstOccurrenceOf ("]", true, false).toLowerCase();
 
     return authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+}
+
+bool isLocalNetworkHost (const juce::String& hostName)
+{
+    const auto host = hostName.trim().toLowerCase();
+    if (host.isEmpty())
+        return false;
+
+    if (host.startsWithChar ('[') || host.containsChar (':'))
+        return isPrivateIPv6 (host);
+
+    if (const auto v4 = ipv4Parts (host))
+        return isPrivateIPv4 (*v4);
+
+    // The resolver also reads "134744072" and "0x08080808" as addresses (8.8.8.8).
+    if (host.containsOnly ("0123456789") || host.startsWith ("0x"))
+        return false;
+
+    if (! host.containsChar ('.'))
+        return true;
+
+    for (const auto* suffix : { ".localhost", ".local", ".lan", ".home.arpa", ".internal" })
+        if (host.endsWith (suffix))
+            return true;
+
+    return false;
+}
+
+juce::String addressProblem (const juce::String& url)
+{
+    const auto address = url.trim();
+    const auto scheme = address.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+
+    if (! address.contains ("://") || (scheme != "https" && scheme != "http"))
+        return "Use an address that starts with https://.";
+
+    const auto afterScheme = address.fromFirstOccurrenceOf ("://", false, false);
+    if (afterScheme.isEmpty() || afterScheme.startsWithChar ('/') || hostOf (address).isEmpty())
+        return "The address has no host name.";
+
+    if (scheme == "http" && ! isLocalNetworkHost (hostOf (address)))
+        return "Use https:// for this address: plain http:// would send the key unencrypted, "
+               "so it is allowed only for this computer and the local network.";
+
+    return {};
 }
 
 ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& userChoice)

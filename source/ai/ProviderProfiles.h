@@ -66,6 +66,17 @@ ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& us
 // The host part of an address, lower case, without port or credentials.
 juce::String hostOf (const juce::String& address);
 
+// This computer or the local network, judged by the name or address as written:
+// "localhost" and "*.localhost", loopback, private and link-local IPv4 and IPv6
+// addresses, names without a dot ("gpu-box") and the names of home and office networks
+// ("*.local", "*.lan", "*.home.arpa", "*.internal").
+bool isLocalNetworkHost (const juce::String& host);
+
+// Empty when a key may travel to this address; otherwise the reason it may not, fit to
+// show: only http:// and https:// are spoken, and plain http:// (the key would cross the
+// network unencrypted) only to this computer or the local network.
+juce::String addressProblem (const juce::String& url);
+
 // Header lines joined by "\r\n", no line break after the last. The key travels only in
 // headers (never in an address, since addresses end up in logs and traces).
 juce::String authorisationHeaders (AIProvider provider, const juce::String& apiKey);

@@ -40,10 +40,12 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
       prompt (p),
       storedKey (current.apiKey),
       storedProvider (current.provider),
+      savedServices (current.services),
       fieldsPerProvider (current.services),
       shownProvider (p == ai::KeyPrompt::aiSettings ? current.provider : AIProvider::OpenAI)
 {
     const bool isSettings = prompt == ai::KeyPrompt::aiSettings;
+    const juce::String replaceStoredKey ("Key stored - paste a new one to replace it");
 
     addComboBox (providerField, ai::providerChoiceItems(), "AI Provider");
     if (isSettings)
@@ -51,7 +53,7 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
 
     addTextEditor (keyField, {}, "API Key (required)", true);
     const bool keyIsStored = isSettings && storedKey.isNotEmpty();
-    styleField (keyBox(), keyIsStored ? "Key stored - paste a new one to replace it" : "Paste your API key here...");
+    styleField (keyBox(), keyIsStored ? replaceStoredKey : "Paste your API key here...");
 
     if (isSettings)
     {
@@ -65,23 +67,39 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
         addTextEditor (addressField, shown.baseUrl, "Service Address");
         styleField (*addressBox(), ai::profileFor (shownProvider).defaultBaseUrl);
 
-        providerBox().onChange = [this] { showProvider (ai::providerForChoiceIndex (providerBox().getSelectedItemIndex())); };
+        fetchModelsButton = std::make_unique<juce::TextButton> ("Fetch models");
+        fetchModelsButton->setName ({});   // a named extra gets a caption above it
+        fetchModelsButton->setSize (120, 24);
+        fetchModelsButton->onClick = [this] { fetchModels(); };
+        addCustomComponent (fetchModelsButton.get());
 
-        // A key pasted or an address typed may open the provider's list.
-        auto askAgainIfChanged = [this]
-        {
-            if (keyForModelList().isNotEmpty() && lastAskedWith != questionFingerprint())
-                refreshModelChoices();
-        };
-        keyBox().onFocusLost = askAgainIfChanged;
-        addressBox()->onFocusLost = askAgainIfChanged;
+        addTextEditor (webSearchKeyField, {}, "Web Search Key (optional)", true);
+        styleField (*getTextEditor (webSearchKeyField),
+                    current.webSearchKey.isNotEmpty() ? replaceStoredKey : "Paste your web search key here...");
+
+        messageLine = std::make_unique<juce::Label>();
+        messageLine->setSize (320, 36);
+        messageLine->setJustificationType (juce::Justification::topLeft);
+        messageLine->setMinimumHorizontalScale (1.0f);
+        messageLine->setColour (juce::Label::textColourId, juce::Colour (0xffffd600));
+        addCustomComponent (messageLine.get());
+
+        providerBox().onChange = [this] { showProvider (ai::providerForChoiceIndex (providerBox().getSelectedItemIndex())); };
     }
 
     addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
     addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
 
     if (isSettings)
-        refreshModelChoices();
+    {
+        // Save (its click and its Return key) checks the addresses first and keeps the
+        // dialog open, with the reason, when one of them may not have a key.
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getCommandID() == saveResult)
+                button->onClick = [this] { trySave(); };
+
+        fetchSavedModelList();
+    }
 }
 
 KeyDialog::~KeyDialog()
@@ -89,9 +107,10 @@ KeyDialog::~KeyDialog()
     // The base class takes the focus away from the fields while it tears them down;
     // by then this part of the dialog is gone and must not be called.
     providerBox().onChange = nullptr;
-    keyBox().onFocusLost = nullptr;
-    if (auto* address = addressBox())
-        address->onFocusLost = nullptr;
+    if (fetchModelsButton != nullptr)
+        removeChildComponent (fetchModelsButton.get());
+    if (messageLine != nullptr)
+        removeChildComponent (messageLine.get());
 }
 
 juce::ComboBox& KeyDialog::providerBox() const { return *getComboBoxComponent (providerField); }
@@ -109,6 +128,9 @@ ai::KeyEntry KeyDialog::getEntry() const
     if (modelBox() != nullptr && addressBox() != nullptr)
         entry.services[shownProvider] = { addressBox()->getText(), modelBox()->getText() };
 
+    if (auto* webSearchKey = getTextEditor (webSearchKeyField))
+        entry.typedWebSearchKey = webSearchKey->getText();
+
     return entry;
 }
 
@@ -125,14 +147,16 @@ void KeyDialog::showProvider (AIProvider provider)
 
     rememberShownFields();
     shownProvider = provider;
+    ++modelListRequestNumber;
 
     const auto shown = ai::serviceToShow (provider, fieldsPerProvider[provider]);
     addressBox()->setText (shown.baseUrl, false);
     addressBox()->setTextToShowWhenEmpty (ai::profileFor (provider).defaultBaseUrl, juce::Colours::grey);
     modelBox()->setText (shown.model, juce::dontSendNotification);
     setModelChoices ({});
+    showMessage ({});
 
-    refreshModelChoices();
+    fetchSavedModelList();
 }
 
 void KeyDialog::setModelChoices (const juce::StringArray& fetched)
@@ -145,50 +169,110 @@ void KeyDialog::setModelChoices (const juce::StringArray& fetched)
     box.setText (typed, juce::dontSendNotification);
 }
 
-juce::String KeyDialog::keyForModelList() const
+void KeyDialog::fetchSavedModelList()
 {
-    const auto typed = keyBox().getText().trim();
-    if (typed.isNotEmpty())
-        return typed;
+    // Only what Save already agreed to: the stored key, to its own provider, at the
+    // address stored for it.
+    if (shownProvider != storedProvider || storedKey.isEmpty() || addressBox() == nullptr)
+        return;
 
-    return shownProvider == storedProvider ? storedKey : juce::String();
+    const auto saved = ai::resolveEndpoint (shownProvider, savedServices[shownProvider]).baseUrl;
+    const auto shown = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), {} }).baseUrl;
+
+    if (shown == saved && ai::addressProblem (saved).isEmpty())
+        startFetch (storedKey);
 }
 
-juce::String KeyDialog::questionFingerprint() const
-{
-    // Enough to tell whether anything changed, without keeping the key itself around.
-    const auto question = providerToText (shownProvider) + "\n" + addressBox()->getText().trim() + "\n" + keyForModelList();
-    return juce::String::toHexString (question.hashCode64());
-}
-
-void KeyDialog::refreshModelChoices()
+void KeyDialog::fetchModels()
 {
     if (modelBox() == nullptr || addressBox() == nullptr)
         return;
 
-    const auto key = keyForModelList();
-    const auto number = ++modelListRequestNumber;
+    const auto typed = keyBox().getText().trim();
+    const auto key = typed.isNotEmpty() ? typed : (shownProvider == storedProvider ? storedKey : juce::String());
 
     if (key.isEmpty())
+    {
+        showProblem ("Enter the API key first: the model list is only given out with a key.");
         return;
+    }
 
-    lastAskedWith = questionFingerprint();
+    const auto address = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), {} }).baseUrl;
+    if (const auto problem = ai::addressProblem (address); problem.isNotEmpty())
+    {
+        showProblem (problem);
+        return;
+    }
 
+    startFetch (key);
+}
+
+void KeyDialog::startFetch (const juce::String& key)
+{
+    const auto number = ++modelListRequestNumber;
     const auto endpoint = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), modelBox()->getText() });
+
+    showMessage ("Fetching models...");
 
     ai::startModelListFetch (endpoint, key,
                              [dialog = juce::Component::SafePointer<KeyDialog> (this), number] (ai::ModelListResult result)
                              {
-                                 if (dialog != nullptr && dialog->modelListRequestNumber == number)
-                                     dialog->setModelChoices (result.models);
+                                 if (dialog == nullptr || dialog->modelListRequestNumber != number)
+                                     return;
+
+                                 dialog->setModelChoices (result.models);
+
+                                 if (result.statusCode == 200)
+                                     dialog->showMessage (juce::String (result.models.size()) + " models offered");
+                                 else if (result.statusCode == 0)
+                                     dialog->showMessage ("Could not fetch the models: no answer from the address.");
+                                 else
+                                     dialog->showMessage ("Could not fetch the models (error " + juce::String (result.statusCode) + ").");
                              });
+}
+
+void KeyDialog::showMessage (const juce::String& text)
+{
+    if (messageLine != nullptr)
+        messageLine->setText (text, juce::dontSendNotification);
+}
+
+void KeyDialog::showProblem (const juce::String& text)
+{
+    // A list still on its way would otherwise cover the problem with its own news.
+    ++modelListRequestNumber;
+    showMessage (text);
+}
+
+juce::String KeyDialog::getMessageText() const
+{
+    return messageLine != nullptr ? messageLine->getText() : juce::String();
+}
+
+juce::String KeyDialog::addressProblemForSave() const
+{
+    return prompt == ai::KeyPrompt::aiSettings ? ai::addressProblemIn (getEntry().services) : juce::String();
+}
+
+void KeyDialog::trySave()
+{
+    if (const auto problem = addressProblemForSave(); problem.isNotEmpty())
+    {
+        showProblem (problem);
+        return;
+    }
+
+    exitModalState (saveResult);
+}
+
+std::unique_ptr<juce::AlertWindow> makeNoticeBox (const juce::String& title, const juce::String& message)
+{
+    auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    return box;
 }
 
 std::unique_ptr<juce::AlertWindow> makeKeyRequiredBox()
 {
-    auto box = std::make_unique<juce::AlertWindow> ("API Key Required",
-                                                    "Please enter your API key to use AI features.",
-                                                    juce::MessageBoxIconType::WarningIcon);
-    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    return box;
+    return makeNoticeBox ("API Key Required", "Please enter your API key to use AI features.");
 }

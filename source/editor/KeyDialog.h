@@ -6,12 +6,15 @@
 
 #include <memory>
 
-// The provider and key dialogs: "AI Settings" (provider, key, model and service
-// address) and "Setup Required" (provider and key). Built here, shown non-blocking by
-// the editor; what Save does is ai::applyKeySave's business.
+// The provider and key dialogs: "AI Settings" (provider, key, model, service address,
+// web search key) and "Setup Required" (provider and key). Built here, shown by the
+// editor; what Save does is ai::applyKeySave's business.
 //
-// The key field masks its text, and the stored key is never put into it: the dialog
-// holds it only to ask the provider for its list of models.
+// The key fields mask their text, and stored keys are never put into them. A key
+// leaves the dialog only towards the provider it belongs to: the stored key asks the
+// stored provider for its models at the address the user saved, by itself when the
+// dialog opens; any other address, or a key just typed, only when the user presses
+// "Fetch models".
 class KeyDialog : public juce::AlertWindow
 {
 public:
@@ -19,6 +22,7 @@ public:
     static constexpr const char* keyField = "apikey";
     static constexpr const char* modelField = "model";
     static constexpr const char* addressField = "address";
+    static constexpr const char* webSearchKeyField = "websearchkey";
 
     static constexpr int saveResult = 1;
     static constexpr int cancelResult = 0;
@@ -34,10 +38,18 @@ public:
     // The provider whose model and address the fields show.
     AIProvider getShownProvider() const noexcept { return shownProvider; }
 
-    // Asks the shown provider for its models when there is a key to ask with: the key
-    // typed, or the stored one while the stored provider is shown (a key is never sent
-    // to another provider). The model typed stays a choice whatever the answer.
-    void refreshModelChoices();
+    // "Fetch models": asks the shown provider at the address typed, with the key typed
+    // (or the stored one while the stored provider is shown). The model typed stays a
+    // choice whatever the answer. "AI Settings" only.
+    void fetchModels();
+    juce::TextButton* getFetchModelsButton() noexcept { return fetchModelsButton.get(); }
+
+    // The dialog's own line for progress and problems ("Fetching models...", an address
+    // that may not have a key).
+    juce::String getMessageText() const;
+
+    // Why Save cannot store the addresses typed, or empty when it can.
+    juce::String addressProblemForSave() const;
 
 private:
     juce::ComboBox& providerBox() const;
@@ -48,21 +60,30 @@ private:
     void showProvider (AIProvider provider);
     void rememberShownFields();
     void setModelChoices (const juce::StringArray& fetched);
-    juce::String keyForModelList() const;
-    juce::String questionFingerprint() const;
+    void fetchSavedModelList();
+    void startFetch (const juce::String& key);
+    void showMessage (const juce::String& text);
+    void showProblem (const juce::String& text);
+    void trySave();
 
     const ai::KeyPrompt prompt;
     const juce::String storedKey;
     const AIProvider storedProvider;
+    const ProviderServices savedServices;
     ProviderServices fieldsPerProvider;
     AIProvider shownProvider;
 
+    std::unique_ptr<juce::TextButton> fetchModelsButton;
+    std::unique_ptr<juce::Label> messageLine;
+
     // Answers to an older question (another provider, address or key) are dropped.
     int modelListRequestNumber = 0;
-    juce::String lastAskedWith;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyDialog)
 };
 
-// "API Key Required": the warning after Save with nothing to store. One "OK" button.
+// A box with one "OK" button (Return or Escape), such as "API Key Required".
+std::unique_ptr<juce::AlertWindow> makeNoticeBox (const juce::String& title, const juce::String& message);
+
+// "API Key Required": the warning after Save with nothing to store.
 std::unique_ptr<juce::AlertWindow> makeKeyRequiredBox();

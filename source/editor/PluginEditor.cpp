@@ -113,6 +113,8 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addChildComponent (stopButton);
 
     restoreChatHistory();
+
+    addChildComponent (dialogOverlay);
 }
 
 QuorvaneEditor::~QuorvaneEditor()
@@ -125,8 +127,7 @@ QuorvaneEditor::~QuorvaneEditor()
     masterReference.clear();
     stopTimer();
 
-    // A dialog left open would act on a window that no longer exists.
-    openDialogs.clear();
+    // Open dialogs go with dialogOverlay, the last member and so the first to go.
 }
 
 void QuorvaneEditor::paint (juce::Graphics& g)
@@ -173,6 +174,7 @@ void QuorvaneEditor::resized()
     sendButton.setBounds (layout.sendButton);
     stopButton.setBounds (layout.sendButton);
     clearButton.setBounds (layout.clearButton);
+    dialogOverlay.setBounds (getLocalBounds());
 }
 
 void QuorvaneEditor::mouseDown (const juce::MouseEvent& event)
@@ -524,7 +526,8 @@ bool QuorvaneEditor::checkApiKeyAndPrompt()
 
 StoredSettings QuorvaneEditor::storedSettings() const
 {
-    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices };
+    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices,
+             processorRef.webSearchKey, processorRef.webSearchBaseUrl };
 }
 
 void QuorvaneEditor::openKeyDialog (ai::KeyPrompt prompt)
@@ -550,10 +553,16 @@ void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome)
         processorRef.provider = outcome.settings->provider;
         processorRef.apiKey = outcome.settings->apiKey;
         processorRef.providerServices = outcome.settings->services;
+        processorRef.webSearchKey = outcome.settings->webSearchKey;
+        processorRef.webSearchBaseUrl = outcome.settings->webSearchBaseUrl;
         processorRef.saveApiKeyToFile();
 
         statusLabel.setText (outcome.statusText, juce::dontSendNotification);
     }
+
+    if (outcome.refusal.isNotEmpty())
+        presentDialog (makeNoticeBox ("Service Address Not Allowed", outcome.refusal),
+                       [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow>, int) { editor.showApiKeyDialog(); });
 
     if (outcome.showKeyRequired)
         showKeyRequiredBox (outcome.reopenAfterKeyRequired);
@@ -571,42 +580,36 @@ void QuorvaneEditor::showKeyRequiredBox (bool reopenSettingsAfterwards)
 
 void QuorvaneEditor::presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult)
 {
-    auto* window = dialog.get();
-    openDialogs.push_back (std::move (dialog));
+    // Controls added after the constructor must not end up above the dialogs.
+    dialogOverlay.toFront (false);
+    auto& window = dialogOverlay.show (std::move (dialog));
 
-    if (placeDialog)
-        placeDialog (*window);
-
-    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (window),
+    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (&window),
                      onResult = std::move (onResult)] (int result)
     {
         auto* editor = handle.get();
         if (editor == nullptr || target == nullptr)
             return;
 
-        if (auto owned = editor->takeDialog (target.getComponent()))
+        if (auto owned = editor->dialogOverlay.take (target.getComponent()))
             onResult (*editor, std::move (owned), result);
     };
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
-}
+    window.enterModalState (true, juce::ModalCallbackFunction::create (std::move (finished)), false);
 
-std::unique_ptr<juce::AlertWindow> QuorvaneEditor::takeDialog (juce::AlertWindow* dialog)
-{
-    const auto found = std::find_if (openDialogs.begin(), openDialogs.end(),
-                                     [dialog] (const auto& open) { return open.get() == dialog; });
-    if (found == openDialogs.end())
-        return nullptr;
-
-    auto owned = std::move (*found);
-    openDialogs.erase (found);
-    return owned;
+    // Typing goes straight into the first field, as people expect of a dialog that asks
+    // for something.
+    for (auto* child : window.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && field->isShowing())
+        {
+            field->grabKeyboardFocus();
+            break;
+        }
+    }
 }
 
 juce::Array<juce::AlertWindow*> QuorvaneEditor::getOpenDialogs() const
 {
-    juce::Array<juce::AlertWindow*> dialogs;
-    for (const auto& dialog : openDialogs)
-        dialogs.add (dialog.get());
-    return dialogs;
+    return dialogOverlay.getDialogs();
 }

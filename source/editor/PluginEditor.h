@@ -9,6 +9,7 @@
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
 #include "editor/Colors.h"
+#include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "presets/PresetInfo.h"
 #include "processor/PluginProcessor.h"
@@ -101,13 +102,17 @@ public:
     // once, and the caller abandons its action.
     bool checkApiKeyAndPrompt();
 
+    // Shows a dialog inside this window (DialogOverlay: centred over a dimmed backdrop,
+    // with the keyboard focus; its buttons' keys such as Return and Escape work as
+    // usual), never as a window of its own. Returns at once. onResult runs with the
+    // dialog handed back (it is deleted when onResult lets it go) and the result of the
+    // button that ended it, and only while this window exists: a closed window takes
+    // its dialogs with it. Every dialog of the plug-in goes through here.
+    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
+    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
+
     // Dialogs this window has open, oldest first. They close with the window.
     juce::Array<juce::AlertWindow*> getOpenDialogs() const;
-
-    // Where dialogs go just before they become modal. Left empty, each is a window of
-    // its own on the desktop, as hosts expect; tests put them in a window without a
-    // native peer.
-    std::function<void (juce::Component& dialog)> placeDialog;
 
     // Runs fn on the message thread later, only if this window still exists then.
     void postToEditor (std::function<void (QuorvaneEditor&)> fn);
@@ -195,14 +200,9 @@ private:
     void applyKeySave (const ai::KeySaveOutcome& outcome);
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
 
-    // Shows a dialog non-blocking. onResult runs with the dialog handed back (it is
-    // deleted when onResult lets it go), and only while this window exists: a closed
-    // window takes its dialogs with it.
-    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
-    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
-    std::unique_ptr<juce::AlertWindow> takeDialog (juce::AlertWindow* dialog);
-
-    std::vector<std::unique_ptr<juce::AlertWindow>> openDialogs;
+    // Above every control. Declared last so that it, and any dialog still open, goes
+    // first when the window closes.
+    DialogOverlay dialogOverlay;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuorvaneEditor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneEditor)

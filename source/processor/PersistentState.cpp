@@ -74,6 +74,9 @@ namespace
         { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel", "anthropicContextChars" },
         { AIProvider::Google,    "googleBaseUrl",    "googleModel",    "googleContextChars" },
     };
+
+    constexpr const char* webSearchKeyAttribute = "webSearchKey";
+    constexpr const char* webSearchBaseUrlAttribute = "webSearchBaseUrl";
 }
 
 juce::File defaultFolder()
@@ -108,6 +111,9 @@ StoredSettings load (const juce::File& settingsFile)
         service.contextChars = juce::jmax (0, xml->getIntAttribute (names.contextChars));
     }
 
+    settings.webSearchKey = xml->getStringAttribute (webSearchKeyAttribute);
+    settings.webSearchBaseUrl = xml->getStringAttribute (webSearchBaseUrlAttribute);
+
     return settings;
 }
 
@@ -130,6 +136,12 @@ juce::String toText (const StoredSettings& settings)
         if (service.contextChars > 0)
             root.setAttribute (names.contextChars, service.contextChars);
     }
+
+    if (settings.webSearchKey.isNotEmpty())
+        root.setAttribute (webSearchKeyAttribute, settings.webSearchKey);
+
+    if (settings.webSearchBaseUrl.isNotEmpty())
+        root.setAttribute (webSearchBaseUrlAttribute, settings.webSearchBaseUrl);
 
     return root.toString();
 }

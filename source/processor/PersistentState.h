@@ -55,13 +55,19 @@ struct ProviderServices
 // The per-user settings file "settings.xml" in the folder "Quorvane" of the user's
 // application-data folder: root "QuorvaneSettings" with "apiKey" and "provider", then
 // optional "<provider>BaseUrl" / "<provider>Model" / "<provider>ContextChars" attributes
-// ("openaiBaseUrl", "anthropicModel", "googleContextChars", ...), written only when the user has chosen something other than
-// the default, so files written before they existed stay valid and unchanged.
+// ("openaiBaseUrl", "anthropicModel", "googleContextChars", ...) and "webSearchKey" /
+// "webSearchBaseUrl", each written only when it holds something (for addresses and
+// models: something other than the default; for budgets: a number above 0), so files
+// written before they existed stay valid and unchanged.
 struct StoredSettings
 {
     juce::String apiKey;
     AIProvider provider = AIProvider::OpenAI;
     ProviderServices services {};
+
+    // The web search service's key (optional) and address (empty: the service's own).
+    juce::String webSearchKey;
+    juce::String webSearchBaseUrl;
 };
 
 namespace SettingsFile

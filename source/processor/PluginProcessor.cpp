@@ -21,6 +21,8 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     apiKey = settings.apiKey;
     provider = settings.provider;
     providerServices = settings.services;
+    webSearchKey = settings.webSearchKey;
+    webSearchBaseUrl = settings.webSearchBaseUrl;
 
     Trace::append ("=== Constructor finished successfully ===\n\n");
 }
@@ -115,7 +117,7 @@ juce::String QuorvaneProcessor::getFeatureJSON() const
 
 void QuorvaneProcessor::saveApiKeyToFile()
 {
-    SettingsFile::save (settingsFolder, { apiKey, provider, providerServices });
+    SettingsFile::save (settingsFolder, { apiKey, provider, providerServices, webSearchKey, webSearchBaseUrl });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

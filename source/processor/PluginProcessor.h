@@ -44,7 +44,8 @@ public:
     // The latest analysis as the feature text that AI requests carry.
     juce::String getFeatureJSON() const;
 
-    // Writes the current key, provider and provider services to the settings file.
+    // Writes the current key, provider, provider services and web search settings to
+    // the settings file.
     void saveApiKeyToFile();
 
     // Message-thread fields shared with the editor.
@@ -61,6 +62,11 @@ public:
 
     // Each provider's service address and model as the user set them (empty: defaults).
     ProviderServices providerServices;
+
+    // The web search service's key (optional; never traced, never in the host state) and
+    // its address (empty: the service's own, "https://api.tavily.com"). Message thread.
+    juce::String webSearchKey;
+    juce::String webSearchBaseUrl;
 
 private:
     juce::File settingsFolder;

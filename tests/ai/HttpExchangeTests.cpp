@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -211,6 +212,85 @@ TEST_F (ExchangeWithFakeServer, ARedirectIsReportedNotFollowedSoTheKeyStaysWithT
     ASSERT_EQ (server.requests().size(), 1u);
     EXPECT_EQ (server.lastRequest().path, "/v1/messages");
 }
+
+// Sets an environment variable for the scope of a test.
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* variableName, const juce::String& value)
+        : name (variableName), previous (std::getenv (variableName) != nullptr ? std::getenv (variableName) : ""),
+          hadValue (std::getenv (variableName) != nullptr)
+    {
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (hadValue)
+            ::setenv (name, previous.c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    std::string previous;
+    bool hadValue;
+};
+
+TEST_F (ExchangeWithFakeServer, AnAddressThatWouldCarryTheKeyInClearTextIsNeverContacted)
+{
+    // Plain http:// goes through this proxy setting, so any request made would land here.
+    const ScopedEnvironment proxy ("http_proxy", server.baseUrl());
+    server.replyWith ({ 200, replies::openAIModelList ({ "m" }) });
+
+    for (const auto* url : { "http://api.example.com/v1/models", "http://134744072/v1/models", "gopher://gpu-box/v1/models" })
+    {
+        const auto response = ai::performExchange ({ "GET", url, "Authorization: Bearer sk-secret-key", {} }, quickLimits);
+        EXPECT_EQ (response.statusCode, 0) << url;
+    }
+    EXPECT_TRUE (server.requests().empty());
+
+    // The route itself works: a local-network name may have the key in clear text.
+    const auto allowed = ai::performExchange ({ "GET", "http://gpu-box/v1/models", "Authorization: Bearer sk-secret-key", {} },
+                                              quickLimits);
+    EXPECT_EQ (allowed.statusCode, 200);
+    ASSERT_EQ (server.requests().size(), 1u);
+    EXPECT_EQ (server.lastRequest().header ("authorization"), "Bearer sk-secret-key");
+}
+
+struct ReplySizeCase
+{
+    const char* name;
+    int limit;
+    size_t replyBytes;
+    int expectedStatus;
+};
+
+void PrintTo (const ReplySizeCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplySize : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ReplySizeCase> {};
+
+TEST_P (ReplySize, AReplyBeyondTheCapIsBrokenOffAndReportedAsNoAnswer)
+{
+    const auto& c = GetParam();
+    server.replyWith ({ 200, std::string (c.replyBytes, 'x'), "text/plain" });
+
+    auto limits = quickLimits;
+    limits.maxReplyBytes = c.limit;
+    const auto response = send (AIProvider::OpenAI, "Hello", limits);
+
+    EXPECT_EQ (response.statusCode, c.expectedStatus) << c.name;
+    EXPECT_EQ ((size_t) response.text.length(), c.expectedStatus == 200 ? c.replyBytes : 0u) << c.name;
+
+    if (c.expectedStatus == 0)
+        EXPECT_EQ (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false).chatText,
+                   "API Error (code 0)");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ReplySize, ::testing::Values (
+    ReplySizeCase { "exactly the cap", 100000, 100000, 200 },
+    ReplySizeCase { "one byte over the cap", 100000, 100001, 0 },
+    ReplySizeCase { "the default cap holds a large answer", ai::ExchangeLimits::defaultMaxReplyBytes, 1000000, 200 },
+    ReplySizeCase { "endless reply under the default cap", ai::ExchangeLimits::defaultMaxReplyBytes, 6u * 1024 * 1024, 0 }));
 
 TEST_F (ExchangeWithFakeServer, GetSendsNoBody)
 {

@@ -125,8 +125,12 @@ INSTANTIATE_TEST_SUITE_P (Table, KeySave, ::testing::Values (
                "  sk-ant-new \n", true, "sk-ant-new", "Anthropic configured", false },
     SaveCase { "settings, new key replaces the stored one", ai::KeyPrompt::aiSettings, "sk-old", AIProvider::OpenAI,
                "sk-new", true, "sk-new", "OpenAI configured", false },
-    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", AIProvider::Google,
-               "", true, "sk-old", "Google configured", false },
+    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", AIProvider::OpenAI,
+               "", true, "sk-old", "OpenAI configured", false },
+    SaveCase { "settings, empty field after a provider switch carries no key across", ai::KeyPrompt::aiSettings, "sk-old",
+               AIProvider::Google, "", false, "", "", true },
+    SaveCase { "settings, blank field after a provider switch", ai::KeyPrompt::aiSettings, "sk-old",
+               AIProvider::Anthropic, " \n", false, "", "", true },
     SaveCase { "settings, blank field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", AIProvider::OpenAI,
                " \t\n", true, "sk-old", "OpenAI configured", false },
     SaveCase { "settings, no key anywhere", ai::KeyPrompt::aiSettings, "", AIProvider::Anthropic,
@@ -137,4 +141,55 @@ INSTANTIATE_TEST_SUITE_P (Table, KeySave, ::testing::Values (
                " sk-goog ", true, "sk-goog", "Google configured - try again", false },
     SaveCase { "setup, empty field", ai::KeyPrompt::setupRequired, "", AIProvider::OpenAI,
                "", false, "", "", false }));
+
+//------------------------------------------------------------------------------
+TEST (KeySave, TheWebSearchKeyIsOptionalAndAnEmptyFieldKeepsTheStoredOne)
+{
+    StoredSettings current;
+    current.apiKey = "sk-stored";
+    current.webSearchKey = "tvly-stored";
+    current.webSearchBaseUrl = "https://search.proxy.example";
+
+    ai::KeyEntry entry;
+    entry.typedKey = "";
+
+    for (const auto& [typed, expected] : std::vector<std::pair<const char*, const char*>> {
+             { "", "tvly-stored" }, { " \n", "tvly-stored" }, { " tvly-new \n", "tvly-new" } })
+    {
+        entry.typedWebSearchKey = typed;
+        const auto outcome = ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current);
+        ASSERT_TRUE (outcome.settings.has_value()) << typed;
+        EXPECT_EQ (outcome.settings->webSearchKey, expected) << typed;
+        EXPECT_EQ (outcome.settings->webSearchBaseUrl, current.webSearchBaseUrl) << typed;
+        EXPECT_EQ (outcome.settings->apiKey, "sk-stored") << typed;
+    }
+
+    // "Setup Required" has no such field: whatever is there stays.
+    entry.typedKey = "sk-new";
+    entry.typedWebSearchKey = "tvly-ignored";
+    const auto setup = ai::applyKeySave (ai::KeyPrompt::setupRequired, entry, current);
+    ASSERT_TRUE (setup.settings.has_value());
+    EXPECT_EQ (setup.settings->webSearchKey, "tvly-stored");
+}
+
+TEST (KeySave, AnAddressThatWouldCarryTheKeyInClearTextIsRefusedAndNothingIsStored)
+{
+    StoredSettings current;
+    current.apiKey = "sk-stored";
+
+    ai::KeyEntry entry;
+    entry.typedKey = "sk-new";
+    entry.services.anthropic = { "http://api.example.com", "" };
+
+    const auto outcome = ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current);
+    EXPECT_FALSE (outcome.settings.has_value());
+    EXPECT_FALSE (outcome.showKeyRequired);
+    EXPECT_TRUE (outcome.refusal.startsWith ("Anthropic service address: Use https://")) << outcome.refusal;
+
+    entry.services.anthropic = { "http://192.168.1.20:8080", "" };
+    EXPECT_TRUE (ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current).settings.has_value());
+
+    entry.services.anthropic = { "api.example.com", "" };   // no scheme: https:// is assumed
+    EXPECT_TRUE (ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current).settings.has_value());
+}
 }

@@ -124,4 +124,54 @@ TEST (ProviderProfiles, EveryProviderHasItsOwnRow)
         EXPECT_TRUE (juce::String (profile.modelListPath).startsWith (profile.apiVersionPrefix));
     }
 }
+//------------------------------------------------------------------------------
+struct AddressCase
+{
+    const char* url;
+    bool mayCarryAKey;
+};
+
+void PrintTo (const AddressCase& c, std::ostream* os) { *os << c.url; }
+
+class KeyAddresses : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P (KeyAddresses, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
+{
+    EXPECT_EQ (ai::addressProblem (GetParam().url).isEmpty(), GetParam().mayCarryAKey) << ai::addressProblem (GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KeyAddresses, ::testing::Values (
+    AddressCase { "https://api.openai.com", true },
+    AddressCase { "HTTPS://Proxy.Example.com:8443/v1", true },
+    AddressCase { "http://127.0.0.1:11434", true },
+    AddressCase { "http://localhost:8080", true },
+    AddressCase { "http://models.localhost", true },
+    AddressCase { "http://[::1]:8080", true },
+    AddressCase { "http://10.0.0.5", true },
+    AddressCase { "http://172.16.0.1", true },
+    AddressCase { "http://172.31.255.254:1234", true },
+    AddressCase { "http://192.168.1.20:11434/v1", true },
+    AddressCase { "http://169.254.10.10", true },
+    AddressCase { "http://[fd12:3456::1]:8000", true },
+    AddressCase { "http://[fe80::1]", true },
+    AddressCase { "http://gpu-box:11434", true },
+    AddressCase { "http://studio.local:1234", true },
+    AddressCase { "http://llm.home.arpa", true },
+    AddressCase { "http://api.openai.com", false },
+    AddressCase { "http://8.8.8.8", false },
+    AddressCase { "http://172.32.0.1", false },
+    AddressCase { "http://192.169.1.1", false },
+    AddressCase { "http://[2001:db8::1]", false },
+    AddressCase { "http://[::ffff:8.8.8.8]", false },
+    AddressCase { "http://localhost.example.com", false },
+    AddressCase { "http://10.0.0.5.example.com", false },
+    AddressCase { "http://192.168.1.2@example.com", false },
+    AddressCase { "http://134744072", false },
+    AddressCase { "http://0x08080808:80", false },
+    AddressCase { "http://010.8.8.8", false },
+    AddressCase { "http://0x7f.0.0.1", false },
+    AddressCase { "ftp://127.0.0.1", false },
+    AddressCase { "file:///etc/passwd", false },
+    AddressCase { "api.openai.com", false },
+    AddressCase { "https://", false }));
 } // namespace

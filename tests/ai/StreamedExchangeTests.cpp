@@ -22,11 +22,12 @@ protected:
     }
 
     // Runs one streamed request to its end, noting each update of the answer.
-    ai::StreamedReply run (AIProvider provider, std::function<void (std::shared_ptr<ai::ExchangeControl>)> meanwhile = {})
+    ai::StreamedReply run (AIProvider provider, std::function<void (std::shared_ptr<ai::ExchangeControl>)> meanwhile = {},
+                           ai::ExchangeLimits limits = { 5000, 10000 })
     {
         bool done = false;
         ai::StreamedReply result;
-        auto control = ai::startStreamedProviderRequest (request (provider), { 5000, 10000 },
+        auto control = ai::startStreamedProviderRequest (request (provider), limits,
                                                          { [this] (const juce::String& text) { updates.add (text); },
                                                            [&] (const ai::StreamedReply& reply) { result = reply; done = true; } });
         if (meanwhile)
@@ -140,5 +141,22 @@ TEST_F (StreamedExchange, ABrokenConnectionKeepsWhatArrivedAsStatusZero)
     EXPECT_FALSE (reply.complete);
     EXPECT_EQ (reply.answer, "Cut 2 dB");
     EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText, "Cut 2 dB\n\nAPI Error (code 0)");
+}
+
+TEST_F (StreamedExchange, AStreamLongerThanTheReplyCapIsBrokenOffKeepingWhatArrived)
+{
+    std::vector<juce::String> pieces (400, juce::String::repeatedString ("la", 20));
+    server.replyWith ({ 200, "", "", 0, false, {}, replies::openAIStream (pieces), 0 });
+
+    ai::ExchangeLimits limits { 5000, 10000 };
+    limits.maxReplyBytes = 20000;
+    const auto reply = run (AIProvider::OpenAI, {}, limits);
+
+    EXPECT_TRUE (reply.streamed);
+    EXPECT_FALSE (reply.complete);
+    EXPECT_EQ (reply.statusCode, 0);
+    EXPECT_GT (reply.answer.length(), 1000);
+    EXPECT_LT (reply.answer.length(), 20000);
+    EXPECT_TRUE (ai::reportStreamedCompletion (reply).chatText.endsWith ("\n\nAPI Error (code 0)"));
 }
 }

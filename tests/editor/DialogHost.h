@@ -6,27 +6,34 @@
 
 namespace testing_support
 {
-// Takes the editor's dialogs off the desktop into a window without a native peer, so
-// they can become modal, take the focus and receive keys without a window on screen.
+// Puts the editor on a window without a native peer when a test needs it to be showing:
+// its dialogs (overlays inside it) can then take the focus and receive keys, without a
+// window on screen.
 class HeadlessDialogHost
 {
 public:
-    HeadlessDialogHost() { area.setSize (900, 900); }
-
-    void adopt (juce::Component& dialog)
+    void attach (juce::Component& editorToShow)
     {
-        if (window == nullptr)
-            window = std::make_unique<HeadlessWindow> (area);
-
-        dialog.removeFromDesktop();
-        area.addAndMakeVisible (dialog);
-        dialog.setCentrePosition (area.getLocalBounds().getCentre());
+        window.reset();
+        editor = &editorToShow;
     }
 
-    HeadlessWindow* getWindow() { return window.get(); }
+    void detach()
+    {
+        window.reset();
+        editor = nullptr;
+    }
+
+    // Made on first use.
+    HeadlessWindow* getWindow()
+    {
+        if (window == nullptr && editor != nullptr)
+            window = std::make_unique<HeadlessWindow> (*editor);
+        return window.get();
+    }
 
 private:
-    juce::Component area;
+    juce::Component* editor = nullptr;
     std::unique_ptr<HeadlessWindow> window;
 };
 }

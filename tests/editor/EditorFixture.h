@@ -10,21 +10,27 @@
 
 namespace testing_support
 {
-// A processor with its settings in a scratch folder, and its editor, off-screen. The
-// editor's dialogs open in a window without a native peer.
+// A processor with its settings in a scratch folder, and its editor, off-screen.
+// dialogHost.getWindow() puts the editor, with the dialogs it shows inside it, on a
+// window without a native peer, for tests that type or press keys.
 struct EditorFixture : public ::testing::Test
 {
     EditorFixture() { open(); }
 
     QuorvaneEditor& open()
     {
+        dialogHost.detach();
         editor.reset();
         editor = std::make_unique<QuorvaneEditor> (processor);
-        editor->placeDialog = [this] (juce::Component& dialog) { dialogHost.adopt (dialog); };
+        dialogHost.attach (*editor);
         return *editor;
     }
 
-    void close() { editor.reset(); }
+    void close()
+    {
+        dialogHost.detach();
+        editor.reset();
+    }
 
     ScratchFolder settings;
     QuorvaneProcessor processor { settings.folder };

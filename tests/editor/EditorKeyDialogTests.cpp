@@ -65,11 +65,12 @@ protected:
         return titles;
     }
 
+    // The buttons that end the dialog.
     static std::vector<std::pair<juce::String, int>> buttonsOf (const juce::AlertWindow& dialog)
     {
         std::vector<std::pair<juce::String, int>> buttons;
         for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() != "Fetch models")
                 buttons.emplace_back (button->getButtonText(), button->getCommandID());
         std::sort (buttons.begin(), buttons.end(), [] (auto& a, auto& b) { return a.second > b.second; });
         return buttons;
@@ -132,7 +133,6 @@ TEST_F (StartupPrompt, WithAKeyStoredNothingOpensAndAWindowClosedFirstOpensNothi
     pumpMessages (100);
 
     EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
-    EXPECT_EQ (dialogHost.getWindow(), nullptr);
 }
 
 //------------------------------------------------------------------------------
@@ -299,8 +299,10 @@ INSTANTIATE_TEST_SUITE_P (Table, KeyDialogSave, ::testing::Values (
                true, "sk-ant-new", AIProvider::Anthropic, "Anthropic configured", false },
     SaveCase { "settings, new key replaces the stored one", ai::KeyPrompt::aiSettings, "sk-old", 0, "sk-new",
                true, "sk-new", AIProvider::OpenAI, "OpenAI configured", false },
-    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", 2, "",
-               true, "sk-old", AIProvider::Google, "Google configured", false },
+    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", 0, "",
+               true, "sk-old", AIProvider::OpenAI, "OpenAI configured", false },
+    SaveCase { "settings, empty field after a provider switch carries no key across", ai::KeyPrompt::aiSettings, "sk-old", 2, "",
+               false, "sk-old", AIProvider::OpenAI, "Ready", true },
     SaveCase { "settings, empty field and no key", ai::KeyPrompt::aiSettings, "", 1, "",
                false, "", AIProvider::OpenAI, "Ready", true },
     SaveCase { "settings, only white space and no key", ai::KeyPrompt::aiSettings, "", 0, " \n ",
@@ -347,8 +349,11 @@ TEST_F (KeyDialogs, KeysTypedIntoTheFieldAreStoredWithReturnAndDroppedWithEscape
             dialogHost.getWindow()->press (testing_support::typedKey ((juce::juce_wchar) c));
     };
 
+    // On screen before the dialog opens: the key field has the focus from the start.
+    dialogHost.getWindow();
+
     auto& first = openDialog (ai::KeyPrompt::aiSettings);
-    first.getTextEditor ("apikey")->grabKeyboardFocus();
+    EXPECT_TRUE (first.getTextEditor ("apikey")->hasKeyboardFocus (false));
     type ("sk-typed");
     EXPECT_EQ (first.getTextEditor ("apikey")->getText(), "sk-typed");
     dialogHost.getWindow()->press (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -356,7 +361,7 @@ TEST_F (KeyDialogs, KeysTypedIntoTheFieldAreStoredWithReturnAndDroppedWithEscape
     EXPECT_TRUE (processor.apiKey.isEmpty());
 
     auto& second = openDialog (ai::KeyPrompt::aiSettings);
-    second.getTextEditor ("apikey")->grabKeyboardFocus();
+    EXPECT_TRUE (second.getTextEditor ("apikey")->hasKeyboardFocus (false));
     type ("sk-typed");
     dialogHost.getWindow()->press (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getOpenDialogs().isEmpty(); }));
@@ -465,5 +470,151 @@ TEST_F (KeyDialogs, AnOpenDialogClosesWithTheWindow)
     pumpMessages (100);
     EXPECT_TRUE (processor.apiKey.isEmpty());
     EXPECT_FALSE (settingsFileWritten());
+}
+
+//------------------------------------------------------------------------------
+// A key leaves the dialog only for the provider it belongs to, and only for an address
+// that was saved or that the user asked to fetch models from.
+class KeyDialogReach : public KeyDialogs
+{
+protected:
+    static juce::TextButton& buttonOf (juce::AlertWindow& dialog, const juce::String& caption)
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == caption)
+                return *button;
+        throw std::runtime_error ("no such button");
+    }
+
+    static bool anyRequestCarries (const FakeProviderServer& server, const std::string& key)
+    {
+        for (const auto& request : server.requests())
+            for (const auto& header : request.headers)
+                if (header.second.find (key) != std::string::npos || request.target.find (key) != std::string::npos)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F (KeyDialogReach, AnAddressTypedHearsNothingUntilFetchModelsIsPressedCancelOrNot)
+{
+    FakeProviderServer elsewhere;   // a mistyped or foreign host
+    reopen ("sk-stored-openai", AIProvider::OpenAI);
+    dialogHost.getWindow();         // on screen, so the fields can take and lose the focus
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    ASSERT_TRUE (server.waitForRequests (1));   // the saved address, with the stored key
+
+    auto& address = *dialog.getTextEditor ("address");
+    auto& key = *dialog.getTextEditor ("apikey");
+    address.grabKeyboardFocus();
+    address.setText (elsewhere.baseUrl());
+    key.grabKeyboardFocus();
+    key.setText ("sk-pasted");
+    address.grabKeyboardFocus();
+    testing_support::pumpMessages (300);
+
+    EXPECT_TRUE (elsewhere.requests().empty());
+    ASSERT_TRUE (finish (dialog, KeyDialog::cancelResult));
+    testing_support::pumpMessages (100);
+    EXPECT_TRUE (elsewhere.requests().empty());
+    EXPECT_EQ (server.requests().size(), 1u);
+
+    // Asked for: the key typed goes to the address typed, once.
+    auto& again = openDialog (ai::KeyPrompt::aiSettings);
+    again.getTextEditor ("address")->setText (elsewhere.baseUrl());
+    again.getTextEditor ("apikey")->setText ("sk-pasted");
+    buttonOf (again, "Fetch models").triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! elsewhere.requests().empty(); }));
+    EXPECT_EQ (elsewhere.lastRequest().path, "/v1/models");
+    EXPECT_EQ (elsewhere.lastRequest().header ("authorization"), "Bearer sk-pasted");
+    pumpMessagesUntil ([&] { return static_cast<KeyDialog&> (again).getMessageText() != "Fetching models..."; }, 2000);
+    EXPECT_EQ (elsewhere.requests().size(), 1u);
+}
+
+TEST_F (KeyDialogReach, AKeyPastedIsNeverOfferedToAnotherProviderWhenTheChoiceChanges)
+{
+    reopen ("sk-stored-openai", AIProvider::OpenAI);
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    ASSERT_TRUE (server.waitForRequests (1));
+    dialog.getTextEditor ("apikey")->setText ("sk-pasted");
+
+    auto& provider = *dialog.getComboBoxComponent ("provider");
+    for (int index : { 1, 2, 0, 2 })
+    {
+        provider.setSelectedItemIndex (index, juce::sendNotificationSync);
+        testing_support::pumpMessages (150);
+    }
+
+    EXPECT_FALSE (anyRequestCarries (server, "sk-pasted"));
+    for (const auto& request : server.requests())
+        EXPECT_EQ (request.header ("authorization"), "Bearer sk-stored-openai");   // OpenAI's own key, to OpenAI
+
+    // Fetch models asks the provider shown, with the key typed for it.
+    const auto before = server.requests().size();
+    buttonOf (dialog, "Fetch models").triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server.requests().size() > before; }));
+    EXPECT_EQ (server.lastRequest().header ("x-goog-api-key"), "sk-pasted");
+    EXPECT_FALSE (server.lastRequest().hasHeader ("authorization"));
+}
+
+TEST_F (KeyDialogReach, PlainHttpOutsideTheLocalNetworkIsRefusedWithTheReasonAndTheDialogStaysOpen)
+{
+    reopen ("sk-stored", AIProvider::OpenAI);
+
+    auto& dialog = static_cast<KeyDialog&> (openDialog (ai::KeyPrompt::aiSettings));
+    ASSERT_TRUE (server.waitForRequests (1));
+    const auto requestsBefore = server.requests().size();
+
+    dialog.getTextEditor ("address")->setText ("http://api.example.com");
+    dialog.getTextEditor ("apikey")->setText ("sk-new");
+
+    buttonOf (dialog, "Fetch models").triggerClick();
+    testing_support::pumpMessages (100);
+    EXPECT_TRUE (dialog.getMessageText().contains ("Use https://")) << dialog.getMessageText();
+
+    buttonOf (dialog, "Save").triggerClick();
+    testing_support::pumpMessages (100);
+    ASSERT_TRUE (editor->getOpenDialogs().contains (&dialog));
+    EXPECT_EQ (dialog.getMessageText(), "OpenAI service address: " + ai::addressProblem ("http://api.example.com"));
+    EXPECT_EQ (processor.apiKey, "sk-stored");
+    EXPECT_FALSE (settingsFileWritten());
+    EXPECT_EQ (server.requests().size(), requestsBefore);
+
+    // The same host over https:// is stored (and asked nothing until someone fetches).
+    dialog.getTextEditor ("address")->setText ("https://api.example.com");
+    buttonOf (dialog, "Save").triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getOpenDialogs().isEmpty(); }));
+    EXPECT_EQ (processor.apiKey, "sk-new");
+    EXPECT_EQ (processor.providerServices.openAI.baseUrl, "https://api.example.com");
+    EXPECT_EQ (server.requests().size(), requestsBefore);
+}
+
+TEST_F (KeyDialogs, WebSearchKeyIsMaskedNeverShownAndReplacedOnlyWhenTyped)
+{
+    reopen ("sk-stored", AIProvider::OpenAI);
+    processor.webSearchKey = "tvly-secret-1";
+
+    auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
+    auto* field = dialog.getTextEditor ("websearchkey");
+    ASSERT_NE (field, nullptr);
+    EXPECT_NE (field->getPasswordCharacter(), 0);
+    EXPECT_TRUE (field->getText().isEmpty());
+    EXPECT_EQ (field->getTextToShowWhenEmpty(), "Key stored - paste a new one to replace it");
+    EXPECT_FALSE (everythingShownIn (dialog).contains ("tvly-secret"));
+
+    ASSERT_TRUE (finish (dialog, KeyDialog::saveResult));
+    EXPECT_EQ (processor.webSearchKey, "tvly-secret-1");
+
+    auto& again = openDialog (ai::KeyPrompt::aiSettings);
+    again.getTextEditor ("websearchkey")->setText (" tvly-new \n");
+    ASSERT_TRUE (finish (again, KeyDialog::saveResult));
+    EXPECT_EQ (processor.webSearchKey, "tvly-new");
+    EXPECT_EQ (settingsFile().webSearchKey, "tvly-new");
+    EXPECT_EQ (processor.apiKey, "sk-stored");
+
+    processor.apiKey.clear();
+    EXPECT_EQ (openDialog (ai::KeyPrompt::setupRequired).getTextEditor ("websearchkey"), nullptr);
 }
 }

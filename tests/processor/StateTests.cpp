@@ -306,6 +306,44 @@ TEST (SettingsFile, SavingTheKeyKeepsTheUsersServiceChoices)
     EXPECT_EQ (read.services, customServices());
 }
 
+TEST (SettingsFile, WebSearchSettingsAreOptionalAttributesWrittenOnlyWhenSet)
+{
+    ScratchFolder scratch;
+    const auto file = SettingsFile::fileIn (scratch.folder);
+    const juce::String older ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                              "<QuorvaneSettings apiKey=\"old-key\" provider=\"Anthropic\"/>\r\n");
+    ASSERT_TRUE (file.replaceWithText (older));
+
+    {
+        // A file from before they existed loads, and saved unchanged stays byte for byte the same.
+        QuorvaneProcessor processor (scratch.folder);
+        EXPECT_EQ (processor.webSearchKey, "");
+        EXPECT_EQ (processor.webSearchBaseUrl, "");
+        processor.saveApiKeyToFile();
+        EXPECT_EQ (file.loadFileAsString(), older);
+
+        processor.webSearchKey = "tvly-<&\">";
+        processor.webSearchBaseUrl = "http://127.0.0.1:9000";
+        processor.saveApiKeyToFile();
+    }
+
+    QuorvaneProcessor next (scratch.folder);
+    EXPECT_EQ (next.apiKey, "old-key");
+    EXPECT_EQ (next.webSearchKey, "tvly-<&\">");
+    EXPECT_EQ (next.webSearchBaseUrl, "http://127.0.0.1:9000");
+
+    StoredSettings keyOnly { "abc", AIProvider::OpenAI, {} };
+    keyOnly.webSearchKey = "tvly-1";
+    EXPECT_EQ (SettingsFile::toText (keyOnly),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<QuorvaneSettings apiKey=\"abc\" provider=\"OpenAI\" webSearchKey=\"tvly-1\"/>\r\n");
+
+    // The host state never carries it.
+    juce::MemoryBlock state;
+    next.getStateInformation (state);
+    EXPECT_FALSE (state.toString().contains ("tvly"));
+}
+
 TEST (SettingsFile, DefaultFolderIsQuorvaneInTheApplicationDataFolder)
 {
     const auto folder = SettingsFile::defaultFolder();
