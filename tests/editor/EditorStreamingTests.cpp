@@ -98,6 +98,35 @@ INSTANTIATE_TEST_SUITE_P (Providers, StreamedAnswerInTheWindow, ::testing::Value
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //------------------------------------------------------------------------------
+// The window while a formatted answer streams in; the image is left in test-artifacts.
+TEST_F (EditorStreaming, WindowWhileAnAnswerStreamsIn)
+{
+    useProvider (AIProvider::Google);
+    auto events = replies::googleStream ({ "# Mix check\nHEALTH: 7\n## Low end\n",
+                                           "The kick and bass **fight around 60 Hz**; the pads are *a little* wide.\n",
+                                           "1. Cut **2 dB** at 250 Hz with `EQ Eight`\n2. Add a *gentle* shelf above 8 kHz\n",
+                                           "| Band | Now | Target |\n|---|---|---|\n| Low | -9 dB | -12 dB |\n", "never shown" });
+    events.insert (events.end() - 1, 300, ": still thinking\r\n\r\n");
+    server.replyWith (slowStream (events, 60));
+
+    editor->callOpenAI ("How does the mix sit?");
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return pendingBubble() != nullptr && pendingBubble()->getMessageText().contains ("| Low |"); }, 5000));
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    testing_support::savePng (image, "editor-streaming.png");
+
+    // Stop, in red, where Send was; the growing answer is in view.
+    const auto stop = editor->stopButton.getBounds();
+    EXPECT_TRUE (testing_support::coloursNear (image.getPixelAt (stop.getX() + 4, stop.getCentreY()), Colors::accentRed, 60));
+    auto& list = editor->chatList;
+    const auto bubbleBottom = list.getLocalPoint (pendingBubble(), juce::Point<int> (0, pendingBubble()->getHeight())).y;
+    EXPECT_LE (bubbleBottom + 8, list.getHeight());
+    EXPECT_EQ (pendingBubble()->getHeight(), pendingBubble()->getPreferredHeight (pendingBubble()->getWidth()));
+
+    editor->stopButton.onClick();
+    EXPECT_TRUE (editor->chatMessages.back().content.endsWith ("*(stopped)*"));
+}
+
 TEST_F (EditorStreaming, StopEndsTheAnswerAtOnceAndKeepsWhatArrivedMarked)
 {
     useProvider (AIProvider::Anthropic);
