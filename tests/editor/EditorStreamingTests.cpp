@@ -30,6 +30,18 @@ protected:
     {
         return pumpMessagesUntil ([&] { return pendingBubble() != nullptr && pendingBubble()->getMessageText() == text; }, 5000);
     }
+
+    // An answer that shows shownText and would then go on for half a minute before its
+    // last endEvents events.
+    void startLingeringAnswer (AIProvider provider, std::vector<std::string> events, size_t endEvents, const juce::String& shownText)
+    {
+        useProvider (provider);
+        events.insert (events.end() - (std::ptrdiff_t) endEvents, 300, ": still thinking\n\n");
+        server.replyWith (slowStream (events, 100));
+
+        editor->callOpenAI ("Anything?");
+        ASSERT_TRUE (waitForBubbleText (shownText));
+    }
 };
 
 struct ProviderCase
@@ -129,13 +141,7 @@ TEST_F (EditorStreaming, WindowWhileAnAnswerStreamsIn)
 
 TEST_F (EditorStreaming, StopEndsTheAnswerAtOnceAndKeepsWhatArrivedMarked)
 {
-    useProvider (AIProvider::Anthropic);
-    auto events = replies::anthropicStream ({ "Cut 2 dB", " at 250 Hz" });
-    events.insert (events.end() - 3, 300, ": still thinking\n\n");
-    server.replyWith (slowStream (events, 100));
-
-    editor->callOpenAI ("Quick one?");
-    ASSERT_TRUE (waitForBubbleText ("Cut 2 dB at 250 Hz"));
+    startLingeringAnswer (AIProvider::Anthropic, replies::anthropicStream ({ "Cut 2 dB", " at 250 Hz" }), 3, "Cut 2 dB at 250 Hz");
 
     editor->stopButton.onClick();
 
@@ -186,13 +192,7 @@ TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
 
 TEST_F (EditorStreaming, ClosingTheWindowEndsTheAnswerAndStoresNothing)
 {
-    useProvider (AIProvider::OpenAI);
-    auto events = replies::openAIStream ({ "Cut 2 dB" });
-    events.insert (events.end() - 2, 300, ": still thinking\n\n");
-    server.replyWith (slowStream (events, 100));
-
-    editor->callOpenAI ("Anything?");
-    ASSERT_TRUE (waitForBubbleText ("Cut 2 dB"));
+    startLingeringAnswer (AIProvider::OpenAI, replies::openAIStream ({ "Cut 2 dB" }), 2, "Cut 2 dB");
     const auto stored = processor.chatHistory;
 
     close();
@@ -205,13 +205,7 @@ TEST_F (EditorStreaming, ClosingTheWindowEndsTheAnswerAndStoresNothing)
 
 TEST_F (EditorStreaming, ClearWhileAnsweringEndsTheAnswer)
 {
-    useProvider (AIProvider::OpenAI);
-    auto events = replies::openAIStream ({ "Cut 2 dB" });
-    events.insert (events.end() - 2, 300, ": still thinking\n\n");
-    server.replyWith (slowStream (events, 100));
-
-    editor->callOpenAI ("Anything?");
-    ASSERT_TRUE (waitForBubbleText ("Cut 2 dB"));
+    startLingeringAnswer (AIProvider::OpenAI, replies::openAIStream ({ "Cut 2 dB" }), 2, "Cut 2 dB");
     editor->clearButton.onClick();
 
     EXPECT_FALSE (editor->isProcessing);
