@@ -31,10 +31,25 @@ juce_add_plugin(Quorvane
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE
     AU_EXPORT_PREFIX QuorvaneAU
-    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_MAIN_TYPE kAudioUnitType_MusicEffect
     VST3_CATEGORIES Fx Analyzer
     LV2URI "${QUORVANE_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# An Audio Unit host sends MIDI only to a MIDI-controlled effect ('aumf'); as a plain
+# effect ('aufx') the MIDI statistics would stay empty. This is what JUCE itself picks
+# for an effect that needs MIDI input; checked here because it cannot be built on Linux.
+get_target_property(QUORVANE_AU_MAIN_TYPE_CODE Quorvane JUCE_AU_MAIN_TYPE_CODE)
+if(NOT QUORVANE_AU_MAIN_TYPE_CODE STREQUAL "'aumf'")
+    message(FATAL_ERROR "The Audio Unit must be a MIDI-controlled effect ('aumf'), not ${QUORVANE_AU_MAIN_TYPE_CODE}")
+endif()
+
+# JUCE's LV2 description always names a maintainer mailbox; with no address to give,
+# the empty "foaf:mbox <>" (which LV2 tools read as a file path) is taken out again.
+add_custom_command(TARGET Quorvane_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTTL_FILE=$<TARGET_FILE_DIR:Quorvane_LV2>/dsp.ttl
+            -P "${CMAKE_SOURCE_DIR}/cmake/DropEmptyLv2Mailbox.cmake"
+    VERBATIM)
 
 file(GLOB_RECURSE QUORVANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/*.cpp"

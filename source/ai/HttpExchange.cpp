@@ -308,18 +308,8 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
     }
 }
 
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    std::function<void (HttpResponse)> completionOnMessageThread)
-{
-    startExchange (std::move (request), limits, nullptr, nullptr, std::move (completionOnMessageThread));
-}
-
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    BodyPieces piecesOnWorker,
-                    std::shared_ptr<ExchangeControl> control,
-                    std::function<void (HttpResponse)> completionOnMessageThread)
+void startExchangeTask (std::function<HttpResponse()> task,
+                        std::function<void (HttpResponse)> completionOnMessageThread)
 {
     auto completion = std::make_shared<std::function<void (HttpResponse)>> (std::move (completionOnMessageThread));
 
@@ -334,16 +324,33 @@ void startExchange (HttpRequest request,
 
     try
     {
-        Workers::get().launch ([request = std::move (request), limits, deliver,
-                                pieces = std::move (piecesOnWorker), control = std::move (control)]
+        Workers::get().launch ([task = std::move (task), deliver]
                                {
-                                   deliver (performExchange (request, limits, pieces, control));
+                                   deliver (task());
                                });
     }
     catch (const std::system_error&)
     {
         deliver ({});
     }
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchange (std::move (request), limits, nullptr, nullptr, std::move (completionOnMessageThread));
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    BodyPieces piecesOnWorker,
+                    std::shared_ptr<ExchangeControl> control,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchangeTask ([request = std::move (request), limits, pieces = std::move (piecesOnWorker), control = std::move (control)]
+                       { return performExchange (request, limits, pieces, control); },
+                       std::move (completionOnMessageThread));
 }
 
 void startProviderRequest (ProviderRequest request,

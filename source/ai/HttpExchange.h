@@ -68,6 +68,10 @@ struct ExchangeLimits
     static ExchangeLimits forConversation() { return { 120000, 180000 }; }
     static ExchangeLimits forImageRequest() { return { 120000, 240000 }; }
     static ExchangeLimits forModelList()    { return { 15000, 20000 }; }
+
+    // A search answers from an index; it gets the caller's connection time-out and a
+    // little more for the transfer.
+    static ExchangeLimits forWebSearch (int connectionTimeoutMs) { return { connectionTimeoutMs, connectionTimeoutMs + 5000 }; }
 };
 
 HttpRequest toHttpRequest (const ProviderRequest& request);
@@ -97,6 +101,12 @@ void startExchange (HttpRequest request,
                     BodyPieces piecesOnWorker,
                     std::shared_ptr<ExchangeControl> control,
                     std::function<void (HttpResponse)> completionOnMessageThread);
+
+// The same for work that does more than one exchange in a row (a web search before the
+// AI request): task runs on a tracked worker and its result reaches the message thread
+// the same way. Exchanges inside task are called off with the others.
+void startExchangeTask (std::function<HttpResponse()> task,
+                        std::function<void (HttpResponse)> completionOnMessageThread);
 
 // Ends every running exchange at once (each completes as status 0) and waits for its
 // worker. Runs by itself when the plug-in's code is unloaded.

@@ -1,6 +1,7 @@
 #include "ai/MixAdvicePrompt.h"
 
 #include "ai/KnowledgeBases.h"
+#include "analysis/NumberText.h"
 
 #include <map>
 
@@ -46,8 +47,8 @@ namespace
 
     const char* const noteNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-    juce::String oneDecimal (double value)      { return juce::String (value, 1); }
-    juce::String generalFormat (double value)   { return juce::String (value); }
+    juce::String oneDecimal (double value)      { return analysis::formatFixed (value, 1); }
+    juce::String generalFormat (double value)   { return analysis::formatGeneral (value); }
 
     juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& presets)
     {

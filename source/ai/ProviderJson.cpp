@@ -1,5 +1,8 @@
 #include "ai/ProviderJson.h"
 
+#include "analysis/NumberText.h"
+
+#include <cmath>
 #include <string>
 
 namespace ai
@@ -70,5 +73,28 @@ juce::String withSurrogatePairsJoined (const juce::String& jsonText)
 juce::var parseProviderJson (const juce::String& text)
 {
     return juce::JSON::parse (withSurrogatePairsJoined (text));
+}
+namespace
+{
+    // An object only to JUCE's writer, which lets objects write themselves.
+    class LocaleFreeNumber : public juce::DynamicObject
+    {
+    public:
+        explicit LocaleFreeNumber (double v) : value (v) {}
+
+        void writeAsJSON (juce::OutputStream& out, int, bool, int) override
+        {
+            // JSON has no infinities or NaN; JUCE writes null for them too.
+            out << (std::isfinite (value) ? analysis::formatShortest (value) : juce::String ("null"));
+        }
+
+    private:
+        double value;
+    };
+}
+
+juce::var jsonNumber (double value)
+{
+    return juce::var (new LocaleFreeNumber (value));
 }
 } // namespace ai

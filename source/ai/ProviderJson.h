@@ -11,4 +11,9 @@ namespace ai
 juce::var parseProviderJson (const juce::String& text);
 
 juce::String withSurrogatePairsJoined (const juce::String& jsonText);
+
+// A number for a body built as a juce::var tree. JUCE's JSON writer formats a double
+// through the global C++ locale, so a host with a decimal-comma locale would turn 0.7
+// into "0,7" and the request into invalid JSON; this one is always written with a point.
+juce::var jsonNumber (double value);
 } // namespace ai

@@ -124,7 +124,7 @@ namespace
 
     juce::String normalisedBaseUrl (const juce::String& typed, const ProviderProfile& profile)
     {
-        auto base = withoutTrailingSlashes (withScheme (typed.trim()));
+        auto base = normalisedServiceAddress (typed);
 
         // Servers usually publish their base address with the version at the end.
         if (base.endsWithIgnoreCase (profile.apiVersionPrefix))
@@ -133,11 +133,17 @@ namespace
         return base;
     }
 
-    juce::String cleanedKey (const juce::String& apiKey)
-    {
-        // A line break would end the header early and start another one.
-        return apiKey.removeCharacters ("\r\n");
-    }
+}
+
+juce::String normalisedServiceAddress (const juce::String& typed)
+{
+    return withoutTrailingSlashes (withScheme (typed.trim()));
+}
+
+juce::String headerSafeKey (const juce::String& key)
+{
+    // A line break would end the header early and start another one.
+    return key.removeCharacters ("\r\n");
 }
 
 const ProviderProfile& profileFor (AIProvider provider)
@@ -256,7 +262,7 @@ ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& us
 
 juce::String authorisationHeaders (AIProvider provider, const juce::String& apiKey)
 {
-    const auto key = cleanedKey (apiKey);
+    const auto key = headerSafeKey (apiKey);
 
     switch (provider)
     {

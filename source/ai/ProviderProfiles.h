@@ -63,6 +63,13 @@ struct ProviderEndpoint
 // prefix.
 ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& userChoice);
 
+// A service address as typed, made usable: trimmed, a scheme added when missing
+// ("http://" for this machine, "https://" elsewhere), no trailing slash.
+juce::String normalisedServiceAddress (const juce::String& typed);
+
+// A key as it may go into a header line: line breaks would start another header.
+juce::String headerSafeKey (const juce::String& key);
+
 // The host part of an address, lower case, without port or credentials.
 juce::String hostOf (const juce::String& address);
 

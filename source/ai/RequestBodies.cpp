@@ -1,5 +1,7 @@
 #include "ai/RequestBodies.h"
 
+#include "ai/ProviderJson.h"
+
 #include <initializer_list>
 #include <utility>
 
@@ -37,7 +39,7 @@ namespace
     void appendLimits (juce::var& body, const AnswerLimits& limits)
     {
         if (limits.temperature >= 0.0)
-            append (body, "temperature", limits.temperature);
+            append (body, "temperature", jsonNumber (limits.temperature));
 
         if (limits.tokenLimitMember != nullptr)
             append (body, limits.tokenLimitMember, limits.tokenLimit);

@@ -2,35 +2,9 @@
 
 #include "analysis/PitchClasses.h"
 
-#include <charconv>
-#include <algorithm>
-#include <clocale>
-#include <cstdio>
 
 namespace analysis
 {
-juce::String formatFixed (double value, int decimals)
-{
-    char buffer[400];
-
-   #if defined (__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::fixed, decimals);
-    if (result.ec == std::errc())
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
-   #endif
-
-    // printf follows the process's numeric locale, which a host may have set to
-    // one with a decimal comma; the text always uses a point.
-    const auto length = std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, value);
-    if (length <= 0)
-        return {};
-
-    juce::String text (buffer, (size_t) std::min (length, (int) sizeof (buffer) - 1));
-    if (const auto* conventions = std::localeconv(); conventions != nullptr && conventions->decimal_point != nullptr)
-        text = text.replace (conventions->decimal_point, ".");
-    return text;
-}
-
 juce::String keyName (int root, bool isMinor)
 {
     if (! isPitchClass (root))
@@ -43,7 +17,7 @@ namespace
 {
 juce::String oneDecimal (float value) { return formatFixed ((double) value, 1); }
 juce::String twoDecimals (float value) { return formatFixed ((double) value, 2); }
-juce::String general (float value) { return juce::String ((double) value); }
+juce::String general (float value) { return formatGeneral ((double) value); }
 juce::String integer (int value) { return juce::String (value); }
 juce::String boolean (bool value) { return value ? "true" : "false"; }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/AnalysisSnapshot.h"
+#include "analysis/NumberText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,10 +11,6 @@ namespace analysis
 // the host track's name, as a small JSON-shaped text of 33 lines with no final
 // line feed. The model reads it as written, so its shape is fixed.
 juce::String formatFeatureText (const AnalysisSnapshot& snapshot, const juce::String& trackName);
-
-// Fixed notation with the given number of decimals, as printf's %.Nf in the C
-// locale: always a point, a minus sign for negatives (-0.0 included).
-juce::String formatFixed (double value, int decimals);
 
 // "A minor", "C# major", or "unknown" when root is not a pitch class.
 juce::String keyName (int root, bool isMinor);

@@ -6,7 +6,7 @@ namespace
 {
     bool sameMessage (const ChatMessage& a, const ChatMessage& b)
     {
-        return a.role == b.role && a.content == b.content && a.isAnalysis == b.isAnalysis;
+        return a.role == b.role && a.content == b.content && a.isAnalysis == b.isAnalysis && a.attachedFile == b.attachedFile;
     }
 
     ChatMessage pendingAnswer (const juce::String& text)

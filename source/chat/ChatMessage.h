@@ -11,4 +11,8 @@ struct ChatMessage
     juce::String imagePreview;
     juce::String imageMimeType;
     bool isAnalysis = false;
+
+    // A file the message announces (a generated MIDI clip): its bubble can be dragged
+    // onto a track in the host.
+    juce::File attachedFile;
 };

@@ -6,7 +6,8 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     : kind (ChatBubbleLayout::kindForRole (message.role)),
       senderRole (message.role),
       messageText (message.content),
-      messageIsAnalysis (message.isAnalysis)
+      messageIsAnalysis (message.isAnalysis),
+      attachedFile (message.attachedFile)
 {
     textView.setMultiLine (true, true);
     textView.setReadOnly (true);
@@ -26,6 +27,18 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     textView.setColour (juce::TextEditor::highlightColourId, Colors::bubbleSelection);
     showText();
     addAndMakeVisible (textView);
+
+    if (isFileDraggable())
+    {
+        // The whole bubble is the handle: presses on the text go to the bubble.
+        textView.setInterceptsMouseClicks (false, false);
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+        startExternalFileDrag = [this] (const juce::File& file)
+        {
+            juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
+        };
+    }
 }
 
 namespace
@@ -140,7 +153,8 @@ bool ChatMessageComponent::shows (const ChatMessage& message) const
 {
     return senderRole == message.role
         && messageText == message.content
-        && messageIsAnalysis == message.isAnalysis;
+        && messageIsAnalysis == message.isAnalysis
+        && attachedFile == message.attachedFile;
 }
 
 int ChatMessageComponent::getPreferredHeight (int width) const
@@ -186,6 +200,54 @@ void ChatMessageComponent::paint (juce::Graphics& g)
     g.setColour (Colors::textSecondary);
     g.setFont (juce::Font (ChatBubbleLayout::headerFontHeight, juce::Font::bold));
     g.drawText (ChatBubbleLayout::headerText (kind), geometry.header, juce::Justification::topLeft, true);
+
+    if (isFileDraggable())
+        paintDragHint (g, geometry);
+}
+
+void ChatMessageComponent::paintDragHint (juce::Graphics& g, const ChatBubbleLayout::Geometry& geometry)
+{
+    // A dashed outline and a grip beside the hint: this bubble is a thing to pick up.
+    const auto outline = geometry.body.reduced (1.0f);
+    juce::Path border;
+    border.addRoundedRectangle (outline, 12.0f);
+    juce::Path dashed;
+    const float dashes[] { 5.0f, 4.0f };
+    juce::PathStrokeType (1.5f).createDashedStroke (dashed, border, dashes, 2);
+    g.setColour (Colors::accentYellow);
+    g.fillPath (dashed);
+
+    auto header = geometry.header;
+    const juce::Font hintFont (ChatBubbleLayout::headerFontHeight, juce::Font::plain);
+    const auto hintWidth = hintFont.getStringWidth (dragHintText) + 2;
+    auto hintArea = header.removeFromRight (hintWidth);
+    g.setFont (hintFont);
+    g.drawText (dragHintText, hintArea, juce::Justification::topRight, false);
+
+    // Grip: two columns of three dots left of the hint.
+    const auto gripRight = (float) hintArea.getX() - 6.0f;
+    const auto gripTop = (float) header.getY() + 2.0f;
+    for (int column = 0; column < 2; ++column)
+        for (int row = 0; row < 3; ++row)
+            g.fillEllipse (gripRight - 7.0f + (float) column * 4.0f, gripTop + (float) row * 3.5f, 2.2f, 2.2f);
+}
+
+void ChatMessageComponent::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! isFileDraggable() || fileDragStarted || event.getDistanceFromDragStart() < 4)
+        return;
+
+    // The file may have been moved or deleted since it was written.
+    if (! attachedFile.existsAsFile() || ! startExternalFileDrag)
+        return;
+
+    fileDragStarted = true;
+    startExternalFileDrag (attachedFile);
+}
+
+void ChatMessageComponent::mouseUp (const juce::MouseEvent&)
+{
+    fileDragStarted = false;
 }
 
 void ChatMessageComponent::resized()

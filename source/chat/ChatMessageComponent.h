@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // One rounded bubble of the chat: a header ("You" / "Quorvane", none for system
 // lines) and the message text, its Markdown formatted, in a read-only text view whose
 // text can be selected and copied.
@@ -19,12 +21,24 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     MessageKind getKind() const noexcept { return kind; }
     const juce::String& getSenderRole() const noexcept { return senderRole; }
     const juce::String& getMessageText() const noexcept { return messageText; }
     bool isAnalysis() const noexcept { return messageIsAnalysis; }
     const juce::TextEditor& getTextView() const noexcept { return textView; }
+
+    // A bubble with an attached file is dragged as that file, out of the plug-in
+    // and onto a track, like a clip from the host's own browser.
+    bool isFileDraggable() const noexcept { return attachedFile != juce::File(); }
+    const juce::File& getAttachedFile() const noexcept { return attachedFile; }
+
+    // Starts the operating system's file drag; tests replace it.
+    std::function<void (const juce::File&)> startExternalFileDrag;
+
+    static constexpr const char* dragHintText = "Drag onto a track";
 
     // Whether this bubble already shows exactly that message, so the list can
     // keep it instead of building it again.
@@ -41,11 +55,14 @@ public:
 
 private:
     void showText();
+    void paintDragHint (juce::Graphics&, const ChatBubbleLayout::Geometry&);
 
     MessageKind kind;
     juce::String senderRole;
     juce::String messageText;
     bool messageIsAnalysis = false;
+    juce::File attachedFile;
+    bool fileDragStarted = false;
     std::vector<MarkdownText::Run> shownRuns;
     std::vector<juce::Range<int>> codeBlocks;
 

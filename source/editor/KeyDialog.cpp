@@ -231,17 +231,17 @@ void KeyDialog::startFetch (const juce::String& key)
                              });
 }
 
-void KeyDialog::showMessage (const juce::String& text)
+void KeyDialog::showMessage (const juce::String& message)
 {
     if (messageLine != nullptr)
-        messageLine->setText (text, juce::dontSendNotification);
+        messageLine->setText (message, juce::dontSendNotification);
 }
 
-void KeyDialog::showProblem (const juce::String& text)
+void KeyDialog::showProblem (const juce::String& message)
 {
     // A list still on its way would otherwise cover the problem with its own news.
     ++modelListRequestNumber;
-    showMessage (text);
+    showMessage (message);
 }
 
 juce::String KeyDialog::getMessageText() const

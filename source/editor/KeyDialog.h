@@ -62,8 +62,8 @@ private:
     void setModelChoices (const juce::StringArray& fetched);
     void fetchSavedModelList();
     void startFetch (const juce::String& key);
-    void showMessage (const juce::String& text);
-    void showProblem (const juce::String& text);
+    void showMessage (const juce::String& message);
+    void showProblem (const juce::String& message);
     void trySave();
 
     const ai::KeyPrompt prompt;

@@ -60,6 +60,7 @@ public:
 
     // The conversation: every change is shown and then stored in the processor.
     void appendToChat (const juce::String& role, const juce::String& content, bool isAnalysis = false);
+    void appendToChat (ChatMessage message);
     void saveChatHistory();
     void clearChat();
 
@@ -89,6 +90,17 @@ public:
                                      const juce::String& userText, const juce::String& imageBase64,
                                      const juce::String& imageMimeType) const;
     static juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
+
+    // MIDI clips: the dialog (after the key check, not while a request runs), the
+    // request to the user's provider with optional web research about a named style,
+    // and the file written from the answer into midiClipFolder.
+    void requestMidiGeneration();
+    void executeGenerateMidi (const juce::String& request);
+    void handleMidiReply (int statusCode, const juce::String& responseText, AIProvider provider);
+    void generateMidiFromAIResponse (const juce::String& response);
+
+    // Where clips are written; empty means the user's Desktop.
+    juce::File midiClipFolder;
 
     // While an AI request is in flight the controls that start requests are disabled and
     // the status line animates "Thinking"; only the request's completion leaves it.
@@ -190,6 +202,7 @@ private:
 
     void restoreChatHistory();
     void sendTypedMessage();
+    void sendWithMidiTest();
 
     ai::ProviderEndpoint endpointFor (AIProvider provider) const;
     ai::ChatHistory conversationSoFar() const;

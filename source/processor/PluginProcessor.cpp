@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "analysis/FeatureText.h"
+#include "analysis/NumberText.h"
 #include "editor/PluginEditor.h"
 #include "processor/BusLayout.h"
 #include "processor/Trace.h"
@@ -37,14 +38,16 @@ double QuorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
 int QuorvaneProcessor::getNumPrograms() { return 1; }
 int QuorvaneProcessor::getCurrentProgram() { return 0; }
 void QuorvaneProcessor::setCurrentProgram (int) {}
-const juce::String QuorvaneProcessor::getProgramName (int) { return {}; }
+// Plug-in validators and hosts expect the one program to have a name; LV2 hosts show it
+// as the preset's label.
+const juce::String QuorvaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void QuorvaneProcessor::changeProgramName (int, const juce::String&) {}
 void QuorvaneProcessor::releaseResources() {}
 
 void QuorvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     Trace::append ("=== prepareToPlay called ===\n");
-    Trace::append ("sampleRate: " + juce::String (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
+    Trace::append ("sampleRate: " + analysis::formatGeneral (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
     analysisEngine.prepare (sampleRate);
     Trace::append ("prepareToPlay finished\n\n");
 }
@@ -81,7 +84,7 @@ juce::AudioProcessorEditor* QuorvaneProcessor::createEditor()
 
 void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    HostStateBlob::write (chatHistory, destData);
+    HostStateBlob::write (chatHistory.get(), destData);
 }
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -112,7 +115,7 @@ bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 juce::String QuorvaneProcessor::getFeatureJSON() const
 {
     // One load, so every figure in the text comes from the same analysed block.
-    return analysis::formatFeatureText (analysisSnapshot.load(), trackName);
+    return analysis::formatFeatureText (analysisSnapshot.load(), trackName.get());
 }
 
 void QuorvaneProcessor::saveApiKeyToFile()

@@ -5,6 +5,7 @@
 #include "analysis/SeqLock.h"
 #include "processor/AIProvider.h"
 #include "processor/PersistentState.h"
+#include "processor/SharedText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -48,9 +49,10 @@ public:
     // the settings file.
     void saveApiKeyToFile();
 
-    // Message-thread fields shared with the editor.
-    juce::String chatHistory;
-    juce::String trackName;
+    // Written and read by the message thread and by the host's threads (state save and
+    // restore, track properties): every read is a whole copy of a text really written.
+    SharedText chatHistory;
+    SharedText trackName;
 
     // The latest analysed block's record, handed from the audio thread to any
     // reader without blocking the audio thread: readers take one load() and use

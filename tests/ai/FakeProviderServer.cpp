@@ -241,6 +241,29 @@ std::string googleError (const juce::String& message)
     return R"({"error":{"code":400,"message":)" + jsonString (message) + R"(,"status":"INVALID_ARGUMENT"}})";
 }
 
+std::string webSearchAnswer (const juce::String& query, const juce::String& answer,
+                             const std::vector<SearchResult>& results)
+{
+    std::string entries;
+    int rank = 0;
+    for (const auto& result : results)
+    {
+        ++rank;
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"url":"https://example.org/article-)") + std::to_string (rank)
+                 + R"(","title":)" + jsonString (result.title) + R"(,"content":)" + jsonString (result.content)
+                 + R"(,"score":0.)" + std::to_string (90 - rank) + R"(,"raw_content":null})";
+    }
+
+    return R"({"query":)" + jsonString (query) + R"(,"follow_up_questions":null,"answer":)"
+         + (answer.isEmpty() ? std::string ("null") : jsonString (answer))
+         + R"(,"images":[],"results":[)" + entries + R"(],"response_time":0.82,"request_id":"4f1c2b7e-9a0d-4e55-8c3b-2d7f61a0c9e4"})";
+}
+
+std::string webSearchError (const juce::String& detail)
+{
+    return R"({"detail":{"error":)" + jsonString (detail) + "}}";
+}
+
 std::string openAIModelList (const std::vector<std::string>& ids)
 {
     std::string entries;

@@ -100,6 +100,16 @@ std::string googleAnswer (const juce::String& text);
 std::string googleAnswerAfterThought (const juce::String& text);
 std::string googleError (const juce::String& message);
 
+// The web search service's reply: its summary answer (null when empty) and results.
+struct SearchResult
+{
+    juce::String title;
+    juce::String content;
+};
+std::string webSearchAnswer (const juce::String& query, const juce::String& answer,
+                             const std::vector<SearchResult>& results);
+std::string webSearchError (const juce::String& detail);
+
 std::string openAIModelList (const std::vector<std::string>& ids);
 std::string anthropicModelList (const std::vector<std::string>& ids);
 std::string googleModelList (const std::vector<std::string>& generateContentModels,

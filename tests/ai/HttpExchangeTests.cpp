@@ -282,8 +282,10 @@ TEST_P (ReplySize, AReplyBeyondTheCapIsBrokenOffAndReportedAsNoAnswer)
     EXPECT_EQ ((size_t) response.text.length(), c.expectedStatus == 200 ? c.replyBytes : 0u) << c.name;
 
     if (c.expectedStatus == 0)
+    {
         EXPECT_EQ (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false).chatText,
                    "API Error (code 0)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ReplySize, ::testing::Values (

@@ -1,3 +1,4 @@
+#include "DecimalCommaLocale.h"
 #include "AnalysisFixtures.h"
 #include "analysis/FeatureText.h"
 
@@ -177,15 +178,12 @@ INSTANTIATE_TEST_SUITE_P (Table, FixedNotation, ::testing::Values (
     FixedCase { 0.25, 1, "0.2" }, FixedCase { 0.35, 1, "0.3" }, FixedCase { 2.675, 2, "2.67" },
     FixedCase { (double) 0.15f, 1, "0.2" }, FixedCase { 99.95, 1, "100.0" }, FixedCase { 1.0e7, 1, "10000000.0" }));
 
-TEST (FixedNotationLocale, WritesAPointWhateverTheProcessLocale)
-{
-    const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
-    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale (LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+class FixedNotationLocale : public testing_support::DecimalCommaLocale {};
 
-    const auto text = analysis::formatFixed (-12.5, 1);
-    std::setlocale (LC_NUMERIC, previous.c_str());
-    EXPECT_EQ (text, "-12.5");
+TEST_F (FixedNotationLocale, WritesAPointWhateverTheProcessLocale)
+{
+    EXPECT_EQ (analysis::formatFixed (-12.5, 1), "-12.5");
+    EXPECT_EQ (analysis::formatFixed (7146.664, 2), "7146.66");
 }
 
 struct KeyNameCase

@@ -96,7 +96,7 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, DialogKinds, ::testing::Values ("AI Settings", "Setup Required", "a feature's own dialog"),
-                          [] (const auto& info) { return juce::String (info.param).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toStdString(); });
+                          [] (const auto& testInfo) { return juce::String (testInfo.param).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toStdString(); });
 
 TEST_F (DialogOverlays, TakeTheFocusAndAnswerReturnAndEscapeLikeADesktopDialog)
 {

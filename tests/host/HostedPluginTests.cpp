@@ -51,6 +51,15 @@ TEST_P (HostedPlugin, LoadsAsAStereoEffectThatTakesMidi)
     EXPECT_EQ (instance->getName(), "Quorvane");
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
+
+    // Validators reject a program without a name. An LV2 host lists it as a preset; JUCE's
+    // VST3 hosting shows programs only through a program parameter, which one program
+    // does not get, so there the processor's own test has to do.
+    if (juce::String (GetParam().name) == "LV2")
+    {
+        EXPECT_EQ (instance->getNumPrograms(), 1);
+        EXPECT_EQ (instance->getProgramName (0), "Default");
+    }
 }
 
 TEST_P (HostedPlugin, PassesAudioThroughUnchanged)

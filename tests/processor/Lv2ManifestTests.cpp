@@ -16,3 +16,22 @@ TEST (Lv2Bundle, ManifestCarriesTheAbsolutePluginUri)
     const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
     EXPECT_TRUE (dsp.contains ("<" + uri + ">")) << dsp;
 }
+
+// Validators and hosts list the one program by name, and LV2 turns it into a preset label.
+TEST (Lv2Bundle, TheOneProgramIsAPresetWithANameAndNoEmptyMailboxIsDescribed)
+{
+    const juce::File bundle (QUORVANE_LV2_BUNDLE_DIR);
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    EXPECT_TRUE (manifest.contains ("rdfs:label \"Default\" ;")) << manifest;
+
+    const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (dsp.isNotEmpty());
+    EXPECT_FALSE (dsp.contains ("foaf:mbox <>")) << dsp;
+    EXPECT_TRUE (dsp.contains ("foaf:name \"Quorvane\" ;"));   // the rest of the maintainer stays
+}
+
+// The Audio Unit cannot be built here; the type it would get is configured here all the same.
+TEST (AudioUnit, IsAMidiControlledEffectSoHostsSendItMidi)
+{
+    EXPECT_STREQ (QUORVANE_AU_MAIN_TYPE_CODE, "'aumf'");
+}

@@ -78,7 +78,7 @@ TEST (HostProperties, AreThoseOfAnAudioEffectThatTakesMidi)
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getProgramName (7), juce::String());
     EXPECT_TRUE (processor.getParameters().isEmpty());
     EXPECT_EQ (processor.getLatencySamples(), 0);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "midi/MidiGenerationRequest.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The "Generate MIDI" dialog: type, tempo, key, length, target instrument and style
+// notes, with the detected tempo and key proposed.
+namespace GenerateMidiDialog
+{
+constexpr int generateResult = 1;
+
+std::unique_ptr<juce::AlertWindow> create (const midi::MidiDialogDefaults& defaults,
+                                           const juce::StringArray& instruments);
+
+// The choices as the dialog shows them, tempo and notes trimmed.
+midi::MidiDialogChoices read (juce::AlertWindow& dialog);
+}
