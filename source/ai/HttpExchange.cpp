@@ -353,6 +353,19 @@ void startExchange (HttpRequest request,
                        std::move (completionOnMessageThread));
 }
 
+bool launchTrackedWorker (std::function<void()> work)
+{
+    try
+    {
+        Workers::get().launch (std::move (work));
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
+
 void startProviderRequest (ProviderRequest request,
                            ExchangeLimits limits,
                            std::function<void (int, juce::String, AIProvider)> completionOnMessageThread)

@@ -112,6 +112,12 @@ void startExchangeTask (std::function<HttpResponse()> task,
 // worker. Runs by itself when the plug-in's code is unloaded.
 void callOffAllExchanges();
 
+// Runs work on a worker thread that is tracked like the exchanges' (joined when the
+// plug-in's code is unloaded), for work that is not one exchange: the preset scan, or a
+// search followed by a request. Long work must stop by itself when asked (an exchange
+// inside it is called off with the others). False when no thread could be started.
+bool launchTrackedWorker (std::function<void()> work);
+
 // The same for a provider request; the completion gets the request's provider back.
 void startProviderRequest (ProviderRequest request,
                            ExchangeLimits limits,

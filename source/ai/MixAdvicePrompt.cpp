@@ -2,8 +2,7 @@
 
 #include "ai/KnowledgeBases.h"
 #include "analysis/NumberText.h"
-
-#include <map>
+#include "presets/InstrumentSelection.h"
 
 namespace ai
 {
@@ -42,7 +41,6 @@ namespace
         "## TRACK CONTEXT\n"
         "- Target Style: ";
 
-    constexpr int instrumentListingThreshold = 50;
     constexpr int presetNamesListed = 100;
 
     const char* const noteNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -50,16 +48,11 @@ namespace
     juce::String oneDecimal (double value)      { return analysis::formatFixed (value, 1); }
     juce::String generalFormat (double value)   { return analysis::formatGeneral (value); }
 
-    juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& presets)
+    juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& installed)
     {
-        std::map<juce::String, int> countByInstrument;
-        for (const auto& preset : presets)
-            if (preset.instrumentName.isNotEmpty())
-                ++countByInstrument[preset.instrumentName];
-
         juce::String lines;
-        for (const auto& [name, count] : countByInstrument)
-            if (count >= instrumentListingThreshold)
+        for (const auto& [name, count] : presets::countPresetsByInstrument (installed))
+            if (count >= presets::instrumentListingThreshold)
                 lines << "- " << name << " (" << count << " presets)\n";
 
         if (lines.isEmpty())

@@ -12,6 +12,8 @@
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "presets/PresetInfo.h"
+#include "presets/PresetRecommendation.h"
+#include "presets/PresetScan.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,6 +109,21 @@ public:
     void enterWaitingState();
     void leaveWaitingState();
 
+    // The user's presets: the scan runs on a worker from the constructor and hands its
+    // list over in finishPresetScan, which fills the instrument selector. Closing the
+    // window calls a running scan off.
+    void scanPresetDirectories();
+    void finishPresetScan (std::vector<PresetInfo> presets);
+    void populateInstrumentSelector();
+    void instrumentSelectionChanged();
+    bool hasPresetScanFinished() const { return presetScanFinished; }
+
+    // "Recommend Preset": the selected instrument's presets for the target style, asked
+    // of the user's provider after a web search; the answer arrives in
+    // handleRecommendationReply, if this window still exists by then.
+    void recommendPreset();
+    void handleRecommendationReply (const presets::RecommendationOutcome& outcome);
+
     // "AI Settings": provider, key, model and service address.
     void showApiKeyDialog();
 
@@ -189,6 +206,9 @@ public:
     std::vector<PresetInfo> installedPresets;
     juce::String selectedInstrument;
 
+    // The running (or finished) scan; shared with its worker.
+    std::shared_ptr<presets::ScanControl> presetScan;
+
 private:
     void startMixAdviceAnswer (const ai::ProviderRequest& request);
     void finishAnswer (const ai::StreamedReply& reply);
@@ -208,10 +228,15 @@ private:
     ai::ChatHistory conversationSoFar() const;
     std::optional<ai::ImportedAudioSummary> importedAudioSummary() const;
 
+    // The web research of a recommendation, with the search settings of the click.
+    std::function<juce::String (const juce::String& instrument, const juce::String& styleName)> presetResearch() const;
+
     StoredSettings storedSettings() const;
     void openKeyDialog (ai::KeyPrompt prompt);
     void applyKeySave (const ai::KeySaveOutcome& outcome);
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
+
+    bool presetScanFinished = false;
 
     // Above every control. Declared last so that it, and any dialog still open, goes
     // first when the window closes.

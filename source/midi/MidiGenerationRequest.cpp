@@ -2,6 +2,7 @@
 
 #include "ai/ReplyExtraction.h"
 #include "analysis/PitchClasses.h"
+#include "presets/InstrumentSelection.h"
 
 #include <map>
 
@@ -45,13 +46,8 @@ juce::StringArray targetInstrumentChoices (const std::vector<PresetInfo>& preset
     // Fewer presets than the instrument selector asks for: a clip only needs a target.
     constexpr int minimumPresets = 20;
 
-    std::map<juce::String, int> counts;
-    for (const auto& preset : presets)
-        if (preset.instrumentName.isNotEmpty())
-            ++counts[preset.instrumentName];
-
     juce::StringArray choices { genericInstrumentChoice };
-    for (const auto& [name, count] : counts)
+    for (const auto& [name, count] : presets::countPresetsByInstrument (presets))
         if (count >= minimumPresets)
             choices.add (name);
     return choices;

@@ -5,6 +5,7 @@
 #include "analysis/SeqLock.h"
 #include "processor/AIProvider.h"
 #include "processor/PersistentState.h"
+#include "presets/PresetRoots.h"
 #include "processor/SharedText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,6 +70,9 @@ public:
     // its address (empty: the service's own, "https://api.tavily.com"). Message thread.
     juce::String webSearchKey;
     juce::String webSearchBaseUrl;
+
+    // Where each new editor looks for the user's presets: this platform's folders.
+    presets::PresetLocations presetLocations = presets::defaultPresetLocations();
 
 private:
     juce::File settingsFolder;

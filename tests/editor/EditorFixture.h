@@ -15,8 +15,15 @@ namespace testing_support
 // window without a native peer, for tests that type or press keys.
 struct EditorFixture : public ::testing::Test
 {
-    EditorFixture() { open(); }
+    // No preset folders unless a test gives some: the machine's own must not matter.
+    EditorFixture()
+    {
+        processor.presetLocations.roots.clear();
+        open();
+    }
 
+    // With no preset folders the scan is over before open() returns, so its status
+    // text cannot arrive in the middle of a test.
     QuorvaneEditor& open()
     {
         dialogHost.detach();

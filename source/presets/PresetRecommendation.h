@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ai/HttpExchange.h"
+#include "presets/PresetInfo.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// "Recommend Preset": which of the user's own presets of one instrument suit the target
+// style, asked of the user's AI provider after a web search for background.
+namespace presets
+{
+// The first 150 presets of the instrument as "- name" lines, in list order, and a last
+// line "... and N more" when there are more.
+juce::String presetListText (const std::vector<PresetInfo>& presets, const juce::String& instrument);
+
+// Why a click cannot start a recommendation, as the assistant's chat message; nothing
+// when it can.
+std::optional<juce::String> recommendationRefusal (const std::vector<PresetInfo>& presets,
+                                                   const juce::String& selectedInstrument);
+
+// The user's request as the chat shows it.
+juce::String recommendationRequestText (const juce::String& instrument, const juce::String& styleName);
+
+// The question sent after the system prompt.
+extern const char* const recommendationQuestion;   // "Which presets from my list do you recommend?"
+
+// The research block appears only when the search found something.
+juce::String recommendationSystemPrompt (const juce::String& instrument, const juce::String& styleName,
+                                         const juce::String& presetList, const juce::String& research);
+
+// Everything the worker needs, copied on the message thread at the click.
+struct RecommendationJob
+{
+    ai::ProviderEndpoint endpoint;
+    juce::String apiKey;
+    juce::String instrument;
+    juce::String styleName;
+    juce::String presetList;
+};
+
+struct RecommendationOutcome
+{
+    int statusCode = 0;
+    juce::String responseText;
+    juce::String research;
+    AIProvider provider = AIProvider::OpenAI;
+};
+
+// Blocking, for a worker: research (the preset research text for instrument and style;
+// empty when the search failed or found nothing), then onResearched, then the request to
+// the job's provider through the one exchange.
+RecommendationOutcome runRecommendation (const RecommendationJob& job,
+                                         const std::function<juce::String (const juce::String& instrument,
+                                                                           const juce::String& styleName)>& research,
+                                         const std::function<void()>& onResearched,
+                                         const ai::ExchangeLimits& limits = ai::ExchangeLimits::forConversation());
+
+struct RecommendationReport
+{
+    juce::String statusText;
+    juce::String chatText;
+
+    bool operator== (const RecommendationReport& other) const
+    {
+        return statusText == other.statusText && chatText == other.chatText;
+    }
+};
+
+// What the status line and the chat show for a finished recommendation. The status line
+// names the instrument selected when the answer arrives.
+RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow);
+} // namespace presets

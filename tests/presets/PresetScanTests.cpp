@@ -1,0 +1,294 @@
+#include "presets/PresetTreeFixture.h"
+
+#include <unistd.h>
+
+namespace
+{
+using testing_support::PresetTree;
+using testing_support::macExtensions;
+
+std::vector<PresetInfo> scan (const juce::File& root, bool allowExtensionless = false,
+                              const juce::String& instrument = {})
+{
+    auto found = presets::scanDirectoryForPresets (root, instrument, allowExtensionless, macExtensions());
+    presets::sortPresets (found);
+    return found;
+}
+
+//------------------------------------------------------------------------------
+// One file placed below a root, and the record it becomes (or none).
+struct RecordCase
+{
+    const char* name;
+    const char* path;            // below the root
+    bool allowExtensionless;
+    bool accepted;
+    const char* presetName;
+    const char* instrumentName;
+    const char* category;        // "<root>" for the root folder's own name
+};
+
+void PrintTo (const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+class PresetRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P (PresetRecord, FileBecomesTheExpectedRecord)
+{
+    const auto& c = GetParam();
+    PresetTree tree;
+    const auto root = tree.folder ("Presets");
+    const auto file = tree.file (juce::String ("Presets/") + c.path);
+
+    const auto found = scan (root, c.allowExtensionless);
+
+    if (! c.accepted)
+    {
+        EXPECT_TRUE (found.empty()) << found.front().filePath;
+        return;
+    }
+
+    ASSERT_EQ (found.size(), 1u);
+    const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+    EXPECT_EQ (found[0].presetName, text (c.presetName));
+    EXPECT_EQ (found[0].instrumentName, text (c.instrumentName));
+    EXPECT_EQ (found[0].category, text (c.category) == "<root>" ? juce::String ("Presets") : text (c.category));
+    EXPECT_EQ (found[0].filePath, file.getFullPathName());
+}
+
+INSTANTIATE_TEST_SUITE_P (Scan, PresetRecord, ::testing::Values (
+    RecordCase { "InstrumentAndCategory",       "Acme/Leads/Init.FXP",        false, true,  "Init",    "Acme", "Leads" },
+    RecordCase { "DeepFileKeepsFirstLevel",     "Acme/Pads/Warm/Soft/Air.h2p", false, true, "Air",     "Acme", "Soft" },
+    RecordCase { "FactoryFolderNoCategory",     "Acme/Factory/Bass.fxp",      false, true,  "Bass",    "Acme", "" },
+    RecordCase { "FACTORYFolderNoCategory",     "Acme/FACTORY/Bass.fxp",      false, true,  "Bass",    "Acme", "" },
+    RecordCase { "FolderNamedLikeInstrument",   "Acme/Acme/Bass.fxp",         false, true,  "Bass",    "Acme", "" },
+    RecordCase { "LowerCaseFactoryKept",        "Acme/factory/Bass.fxp",      false, true,  "Bass",    "Acme", "factory" },
+    RecordCase { "InstrumentFolderItself",      "Acme/Bass.fxp",              false, true,  "Bass",    "Acme", "" },
+    RecordCase { "FileInRootHasNoInstrument",   "Init.aupreset",              false, true,  "Init",    "",     "<root>" },
+    RecordCase { "SerumWavetable",              "Xfer/Strings.wav",           false, true,  "Strings", "Xfer", "" },
+    RecordCase { "SerumPreset",                 "Xfer/Lead.serum",            false, true,  "Lead",    "Xfer", "" },
+    RecordCase { "LastListedExtension",         "Waves/Vocal.tsl",            false, true,  "Vocal",   "Waves", "" },
+    RecordCase { "TextFileIgnored",             "Acme/Notes.txt",             false, false, "", "", "" },
+    RecordCase { "HiddenFileListed",            "Acme/._Init.fxp",            false, true,  "._Init",  "Acme", "" },
+    RecordCase { "ExtensionOnlyKeepsWholeName", "Acme/.fxp",                  false, true,  ".fxp",    "Acme", "" },
+    RecordCase { "DoubleExtension",             "Acme/Pad.bak.fxp",           false, true,  "Pad.bak", "Acme", "" },
+    RecordCase { "ExtensionlessAccepted",       "NI/Warm Pad",                true,  true,  "Warm Pad", "NI",  "" },
+    RecordCase { "ExtensionlessRefusedElsewhere", "Acme/Warm Pad",            false, false, "", "", "" },
+    RecordCase { "UnderscoreNameRefused",       "NI/_index",                  true,  false, "", "", "" },
+    RecordCase { "OneCharacterNameRefused",     "NI/X",                       true,  false, "", "", "" },
+    RecordCase { "TwoCharacterNameAccepted",    "NI/XY",                      true,  true,  "XY",      "NI", "" },
+    RecordCase { "TrailingDotIsNotExtensionless", "NI/Warm.",                 true,  false, "", "", "" },
+    RecordCase { "SamplesNotEntered",           "Acme/Samples/Kick.fxp",      false, false, "", "", "" },
+    RecordCase { "SamplesNotEnteredDeep",       "Acme/Pads/Manuals/Kick.fxp", false, false, "", "", "" },
+    RecordCase { "LowerCaseSamplesEntered",     "Acme/samples/Kick.fxp",      false, true,  "Kick",    "Acme", "samples" },
+    RecordCase { "DotFolderNotEntered",         "Acme/.cache/Kick.fxp",       false, false, "", "", "" },
+    RecordCase { "SkippedFirstLevel",           "Third Party/Kick.fxp",       false, false, "", "", "" },
+    RecordCase { "Utf8Names",                   u8"Åcme/Pâds/Nuée.vital",     false, true,  u8"Nuée", u8"Åcme", u8"Pâds" }
+));
+
+//------------------------------------------------------------------------------
+TEST (PresetFactoryFlag, SystemWideFoldersWithoutUserAnywhere)
+{
+    EXPECT_TRUE (presets::isFactoryPath ("/Library/Audio/Presets/Acme/Leads/Init.fxp"));
+    EXPECT_FALSE (presets::isFactoryPath ("/Users/me/Library/Audio/Presets/Acme/Leads/Init.fxp"));
+    EXPECT_FALSE (presets::isFactoryPath ("/Library/Audio/Presets/Acme/User Presets/Init.fxp"));
+    EXPECT_FALSE (presets::isFactoryPath ("/Library/Audio/Presets/Acme/Leads/UserInit.fxp"));
+    EXPECT_TRUE (presets::isFactoryPath ("/usr/share/zynaddsubfx/banks/Bass/0001-Bass.xiz"));
+    EXPECT_FALSE (presets::isFactoryPath ("/home/me/.u-he/Diva/Presets/Diva/Init.h2p"));
+    EXPECT_FALSE (presets::isFactoryPath ("/home/me/Library2/Init.fxp"));
+}
+
+TEST (PresetFactoryFlag, ScannedRecordsCarryIt)
+{
+    PresetTree tree;
+    tree.file ("Library/Audio/Presets/Acme/Leads/Init.FXP");
+    tree.file ("Library/Audio/Presets/Acme/Leads/User Lead.fxp");
+    tree.file ("Users/me/Library/Audio/Presets/Acme/Leads/Init.FXP");
+
+    const auto system = scan (tree.root().getChildFile ("Library/Audio/Presets"));
+    ASSERT_EQ (system.size(), 2u);
+    EXPECT_TRUE (system[0].isFactory);     // Init
+    EXPECT_FALSE (system[1].isFactory);    // User Lead
+
+    const auto home = scan (tree.root().getChildFile ("Users/me/Library/Audio/Presets"));
+    ASSERT_EQ (home.size(), 1u);
+    EXPECT_FALSE (home[0].isFactory);
+}
+
+//------------------------------------------------------------------------------
+TEST (PresetScan, RootNamedLikeASkippedFolderIsNotScanned)
+{
+    PresetTree tree;
+    tree.file ("Samples/Acme/Kick.fxp");
+    tree.file (".u-he/Diva/Presets/Diva/Init.h2p");
+
+    EXPECT_TRUE (scan (tree.root().getChildFile ("Samples")).empty());
+
+    // A per-user root may be a hidden folder; below it the dot rule holds.
+    const auto uhe = scan (tree.root().getChildFile (".u-he"));
+    ASSERT_EQ (uhe.size(), 1u);
+    EXPECT_EQ (uhe[0].instrumentName, "Diva");
+}
+
+TEST (PresetScan, ProductRootNamesEveryRecordAndKeepsBanksAsCategories)
+{
+    PresetTree tree;
+    tree.file ("banks/Bass/0001-Fat Bass.xiz");
+    tree.file ("banks/Pads/Soft/0002-Air.xiz");
+    tree.file ("banks/Loose.xiz");
+
+    auto locations = presets::linuxPresetLocations ("/home/me");
+    auto found = presets::scanDirectoryForPresets (tree.root().getChildFile ("banks"), "ZynAddSubFX", false,
+                                                   locations.extensions);
+    presets::sortPresets (found);
+
+    ASSERT_EQ (found.size(), 3u);
+    for (const auto& record : found)
+        EXPECT_EQ (record.instrumentName, "ZynAddSubFX");
+
+    EXPECT_EQ (found[0].presetName, "0001-Fat Bass");
+    EXPECT_EQ (found[0].category, "Bass");
+    EXPECT_EQ (found[1].presetName, "0002-Air");
+    EXPECT_EQ (found[1].category, "Soft");
+    EXPECT_EQ (found[2].presetName, "Loose");
+    EXPECT_EQ (found[2].category, "banks");
+}
+
+TEST (PresetScan, SortsByInstrumentThenPresetByCodePoint)
+{
+    PresetTree tree;
+    tree.file ("Root/acme/Lead.fxp");
+    tree.file ("Root/Acme/bass.fxp");
+    tree.file ("Root/Acme/Zap.fxp");
+    tree.file ("Root/Acme/Bass.fxp");
+    tree.file ("Root/Zebra/Pad.fxp");
+    tree.file ("Root/Init.fxp");
+
+    juce::StringArray order;
+    for (const auto& record : scan (tree.root().getChildFile ("Root")))
+        order.add (record.instrumentName + "/" + record.presetName);
+
+    EXPECT_EQ (order.joinIntoString (" "), "/Init Acme/Bass Acme/Zap Acme/bass Zebra/Pad acme/Lead");
+}
+
+TEST (PresetScan, RootsInTableOrderAndNestedRootsListAFileOncePerRoot)
+{
+    PresetTree tree;
+    tree.file ("Library/Audio/Presets/u-he/Diva/Init.h2p");
+    tree.file ("Library/Audio/Presets/Acme/Lead.fxp");
+
+    const auto presetsRoot = tree.root().getChildFile ("Library/Audio/Presets").getFullPathName();
+    presets::PresetLocations locations { { { presetsRoot }, { presetsRoot + "/u-he" }, { presetsRoot + "/Missing" } },
+                                         macExtensions() };
+
+    const auto found = presets::scanPresetDirectories (locations);
+
+    ASSERT_EQ (found.size(), 3u);
+    EXPECT_EQ (found[0].instrumentName, "Acme");
+    EXPECT_EQ (found[1].instrumentName, "Diva");
+    EXPECT_EQ (found[2].instrumentName, "u-he");
+    EXPECT_EQ (found[1].filePath, found[2].filePath);
+    EXPECT_EQ (found[2].category, "Diva");
+}
+
+TEST (PresetScan, NoRootThereGivesNothing)
+{
+    PresetTree tree;
+    tree.file ("NotAFolder");
+    presets::PresetLocations locations { { { tree.root().getChildFile ("Missing").getFullPathName() },
+                                           { tree.root().getChildFile ("NotAFolder").getFullPathName() } },
+                                         macExtensions() };
+
+    EXPECT_TRUE (presets::scanPresetDirectories (locations).empty());
+}
+
+//------------------------------------------------------------------------------
+// Links: followed, but no real folder is entered twice within one root.
+TEST (PresetScanLinks, CyclesEndAndEachRealFolderIsEnteredOnce)
+{
+    PresetTree tree;
+    tree.file ("Root/Acme/Leads/Init.fxp");
+    tree.file ("Outside/Pads/Air.fxp");
+    const auto root = tree.root().getChildFile ("Root");
+
+    // A link back to the root, one to its own folder, and a pair pointing at each other.
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Acme/Leads/up"), true));
+    ASSERT_TRUE (root.getChildFile ("Acme/Leads").createSymbolicLink (root.getChildFile ("Acme/Leads/self"), true));
+    ASSERT_EQ (::symlink ("b", root.getChildFile ("Acme/a").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("a", root.getChildFile ("Acme/b").getFullPathName().toRawUTF8()), 0);
+
+    // A link to a folder outside the root is followed like a folder.
+    ASSERT_TRUE (tree.root().getChildFile ("Outside").createSymbolicLink (root.getChildFile ("Linked"), true));
+
+    presets::ScanControl control;
+    auto found = presets::scanDirectoryForPresets (root, {}, false, macExtensions(), &control);
+    presets::sortPresets (found);
+
+    ASSERT_EQ (found.size(), 2u);
+    EXPECT_EQ (found[0].presetName, "Init");
+    EXPECT_EQ (found[1].presetName, "Air");
+    EXPECT_EQ (found[1].instrumentName, "Linked");
+
+    // Root, Acme, Leads, Linked, Pads.
+    EXPECT_EQ (control.foldersEntered.load(), 5);
+}
+
+TEST (PresetScanLinks, LinkedPresetFilesAreListedAndBrokenLinksAreFiles)
+{
+    PresetTree tree;
+    const auto target = tree.file ("Elsewhere/Real.fxp");
+    tree.folder ("Root/Acme");
+    ASSERT_TRUE (target.createSymbolicLink (tree.root().getChildFile ("Root/Acme/Alias.fxp"), true));
+    ASSERT_EQ (::symlink ("nowhere.fxp", tree.root().getChildFile ("Root/Acme/Broken.fxp").getFullPathName().toRawUTF8()), 0);
+
+    juce::StringArray names;
+    for (const auto& record : scan (tree.root().getChildFile ("Root")))
+        names.add (record.presetName);
+
+    EXPECT_EQ (names.joinIntoString (","), "Alias,Broken");
+}
+
+//------------------------------------------------------------------------------
+TEST (PresetScanControl, CancelledScanStopsBeforeTheNextFolder)
+{
+    PresetTree tree;
+    tree.presets ("Root/Acme/Leads", "Lead", 3);
+
+    presets::ScanControl control;
+    control.cancelled = true;
+
+    EXPECT_TRUE (presets::scanDirectoryForPresets (tree.root().getChildFile ("Root"), {}, false, macExtensions(), &control).empty());
+    EXPECT_EQ (control.foldersEntered.load(), 0);
+
+    presets::PresetLocations locations { { { tree.root().getChildFile ("Root").getFullPathName() } }, macExtensions() };
+    EXPECT_TRUE (presets::scanPresetDirectories (locations, &control).empty());
+}
+
+// The listing JUCE offers (platforms without opendir) finds exactly the same records.
+TEST (PresetScanListing, PortableListingAgreesWithTheSystemListing)
+{
+    PresetTree tree;
+    tree.presets ("Root/Acme/Leads", "Lead", 4);
+    tree.file ("Root/Acme/Samples/Kick.fxp");
+    tree.file ("Root/Acme/.git/x.fxp");
+    tree.file ("Root/Acme/Pads/Notes.txt");
+    tree.file ("Root/Acme/Pads/Warm Pad");
+    tree.file ("Root/Acme/Pads/._Air.nki");
+    tree.file ("Root/Init.fxp");
+    const auto root = tree.root().getChildFile ("Root");
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Acme/Pads/loop"), true));
+
+    auto portable = presets::scanWithPortableListing (root, {}, true, macExtensions());
+    presets::sortPresets (portable);
+    const auto system = scan (root, true);
+
+    ASSERT_EQ (portable.size(), system.size());
+    ASSERT_EQ (system.size(), 7u);
+    for (size_t i = 0; i < system.size(); ++i)
+    {
+        EXPECT_EQ (portable[i].presetName, system[i].presetName);
+        EXPECT_EQ (portable[i].instrumentName, system[i].instrumentName);
+        EXPECT_EQ (portable[i].category, system[i].category);
+        EXPECT_EQ (portable[i].filePath, system[i].filePath);
+    }
+}
+}
