@@ -66,6 +66,7 @@ target_compile_definitions(Quorvane
         JUCE_REPORT_APP_USAGE=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
+        JUCE_USE_MP3AUDIOFORMAT=1
         JucePlugin_LV2URI="${QUORVANE_LV2_URI}")
 
 target_link_libraries(Quorvane
@@ -76,6 +77,15 @@ target_link_libraries(Quorvane
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags
         PkgConfig::QUORVANE_SYSTEM_LIBS)
+
+# Imported M4A/AAC files: macOS and Windows decode them through the system's
+# decoders, which the framework's basic formats already use; elsewhere FFmpeg's
+# libraries do it.
+if(NOT APPLE AND NOT WIN32)
+    pkg_check_modules(QUORVANE_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+    target_link_libraries(Quorvane PUBLIC PkgConfig::QUORVANE_FFMPEG)
+    target_compile_definitions(Quorvane PUBLIC QUORVANE_HAS_FFMPEG=1)
+endif()
 
 # Consumers outside the plug-in wrappers (tests, tools, benchmarks) link this
 # interface: the shared code plus its module include paths and definitions.

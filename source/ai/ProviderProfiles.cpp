@@ -278,3 +278,22 @@ juce::String jsonRequestHeaders (AIProvider provider, const juce::String& apiKey
     return authorisationHeaders (provider, apiKey) + "\r\nContent-Type: application/json";
 }
 } // namespace ai
+
+namespace ai
+{
+ImageLimits imageLimitsFor (AIProvider provider)
+{
+    switch (provider)
+    {
+        // 5 MB per image (measured on the Base64 text), 8000 px per side, 32 MB per request.
+        case AIProvider::Anthropic: return { 0, 5 * 1024 * 1024, 32000000, 8000, true };
+
+        // Inline data: the whole request below 20 MB; PNG, JPEG, WebP, HEIC and HEIF only.
+        case AIProvider::Google:    return { 0, 0, 20000000, 0, false };
+
+        // 20 MB per image, 50 MB per request; larger pictures are scaled by the service.
+        case AIProvider::OpenAI:    break;
+    }
+    return { 20000000, 0, 50000000, 0, true };
+}
+} // namespace ai

@@ -89,3 +89,19 @@ juce::String addressProblem (const juce::String& url);
 juce::String authorisationHeaders (AIProvider provider, const juce::String& apiKey);
 juce::String jsonRequestHeaders (AIProvider provider, const juce::String& apiKey);
 } // namespace ai
+
+// What a provider accepts of one image sent inline, from its published limits. A limit
+// of 0 means none is published. Base64 makes the text a third larger than the file.
+namespace ai
+{
+struct ImageLimits
+{
+    juce::int64 maxImageBytes;         // the image file's own size
+    juce::int64 maxEncodedImageBytes;  // the Base64 text of the image
+    juce::int64 maxRequestBytes;       // the whole request body
+    int maxLongEdge;                   // pixels
+    bool acceptsGif;
+};
+
+ImageLimits imageLimitsFor (AIProvider provider);
+} // namespace ai

@@ -1,5 +1,6 @@
 #include "analysis/LiveFileRun.h"
 
+#include "analysis/AudioFileImport.h"
 #include "analysis/LiveAnalysisEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,7 @@ LiveFileRunResult runLiveAnalysis (const juce::File& file, const LiveFileRunOpti
     LiveFileRunResult result;
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerImportFormats (formats);
     std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
 
     if (reader == nullptr || reader->sampleRate <= 0.0)

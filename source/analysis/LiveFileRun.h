@@ -28,6 +28,6 @@ struct LiveFileRunResult
     int analysedBlocks = 0;
 };
 
-// Reads the formats the framework's format manager registers as basic formats.
+// Reads the formats an import reads (registerImportFormats).
 LiveFileRunResult runLiveAnalysis (const juce::File& file, const LiveFileRunOptions& options);
 } // namespace analysis

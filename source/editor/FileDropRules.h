@@ -2,12 +2,38 @@
 
 #include <juce_core/juce_core.h>
 
-// Which dragged files the window accepts: MIDI files and images. Audio files
-// come in through the import dialog only.
+// Which files the window takes and where each goes. Dragged files: MIDI files and
+// images. Files chosen in the import dialog: MIDI files, and everything else as audio.
 namespace FileDropRules
 {
 bool isAcceptedDropPath (const juce::String& path);
 
 // True when at least one of the paths is accepted.
 bool isInterestedIn (const juce::StringArray& paths);
+
+enum class Target
+{
+    none,
+    midi,
+    image,
+    audio
+};
+
+struct Routed
+{
+    juce::File file;
+    Target target = Target::none;
+};
+
+// The first dropped path that names an existing file with a MIDI or image extension;
+// at most one file is handled per drop.
+Routed routeDrop (const juce::StringArray& paths);
+
+// A file chosen in the import dialog: nothing for a missing file or a folder (or a
+// cancelled dialog's empty result), MIDI by extension, audio otherwise.
+Routed routeChosenFile (const juce::File& chosen);
+
+// What the import dialog offers.
+extern const char* const importDialogTitle;     // "Select MIDI or Audio File"
+extern const char* const importFilePatterns;    // "*.mid;*.midi;*.mp3;..."
 }

@@ -5,12 +5,14 @@
 #include "ai/KeySettings.h"
 #include "ai/MixAdvicePrompt.h"
 #include "ai/ProviderProfiles.h"
+#include "analysis/AudioFileImport.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
 #include "editor/Colors.h"
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
+#include "editor/ImportBrowser.h"
 #include "presets/PresetInfo.h"
 #include "presets/PresetRecommendation.h"
 #include "presets/PresetScan.h"
@@ -92,6 +94,23 @@ public:
                                      const juce::String& userText, const juce::String& imageBase64,
                                      const juce::String& imageMimeType) const;
     static juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
+
+    // Files handed to the window: the import dialog, MIDI files, audio files, images.
+    // The work of reading and measuring a file runs off the message thread; the
+    // results arrive through this window's handle, and are dropped if it is gone.
+    void openImportDialog();
+    void handleChosenFile (const juce::File& file);
+    void parseMidiFile (const juce::File& file);
+    static juce::String noteNumberToName (int noteNumber);
+    void analyzeAudioFile (const juce::File& file);
+    void finishAudioImport (const analysis::AudioFileImport& imported);
+    void processDroppedImage (const juce::File& file);
+    void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
+    void handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider);
+
+    // The import dialog drawn inside this window where the platform has no file
+    // chooser of its own (Linux); null while closed.
+    ImportBrowser* getImportBrowser() const { return importBrowser.get(); }
 
     // MIDI clips: the dialog (after the key check, not while a request runs), the
     // request to the user's provider with optional web research about a named style,
@@ -237,6 +256,12 @@ private:
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
 
     bool presetScanFinished = false;
+
+    std::unique_ptr<ImportBrowser> importBrowser;
+
+    // Reads and measures imported files one after the other; stopped (waiting for a
+    // file being read) before the controls go.
+    juce::ThreadPool fileWork { 1 };
 
     // Above every control. Declared last so that it, and any dialog still open, goes
     // first when the window closes.

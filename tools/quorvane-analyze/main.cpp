@@ -1,6 +1,8 @@
 // quorvane-analyze: plays an audio file through the plug-in's live analysis
-// engine and prints the feature text the AI requests would carry.
+// engine and prints the feature text the AI requests would carry, or, with
+// --offline, measures it as the plug-in's Import button does.
 
+#include "analysis/AudioFileImport.h"
 #include "analysis/FeatureText.h"
 #include "analysis/LiveFileRun.h"
 
@@ -10,11 +12,18 @@ namespace
 {
 const char* const usage =
     "Usage: quorvane-analyze [options] FILE\n"
+    "       quorvane-analyze --offline FILE\n"
     "\n"
-    "Plays FILE (WAV, AIFF, FLAC, Ogg Vorbis, MP3) through Quorvane's live analysis\n"
-    "engine as a host would and prints the feature text of the last analysed block.\n"
+    "Plays FILE (WAV, AIFF, FLAC, Ogg Vorbis, MP3, M4A) through Quorvane's live\n"
+    "analysis engine as a host would and prints the feature text of the last\n"
+    "analysed block.\n"
+    "\n"
+    "With --offline, measures FILE as the plug-in's Import button does and prints\n"
+    "the status line and the chat line the import shows; an unreadable file prints\n"
+    "the import's error texts to standard error.\n"
     "\n"
     "Options:\n"
+    "  --offline           the import's measurement instead of the live engine's\n"
     "  --block-size N      samples per host block, 1 to 65536 (default 512)\n"
     "  --sample-rate HZ    run the engine at this rate, resampling the file\n"
     "                      (default: the file's own rate)\n"
@@ -36,6 +45,7 @@ int main (int argc, char* argv[])
     analysis::LiveFileRunOptions options;
     juce::String path, trackName;
     bool trackNameGiven = false;
+    bool offline = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -46,6 +56,12 @@ int main (int argc, char* argv[])
         {
             std::cout << usage;
             return 0;
+        }
+
+        if (argument == "--offline")
+        {
+            offline = true;
+            continue;
         }
 
         if (needsValue)
@@ -91,6 +107,20 @@ int main (int argc, char* argv[])
         return fail ("no file given");
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    if (offline)
+    {
+        const auto imported = analysis::importAudioFile (file);
+        if (! imported.opened)
+        {
+            std::cerr << analysis::audioImportErrorStatus << "\n" << analysis::audioImportErrorChat << "\n";
+            return 1;
+        }
+
+        std::cout << analysis::offlineStatusText (imported.figures) << "\n"
+                  << analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures) << "\n";
+        return 0;
+    }
     const auto result = analysis::runLiveAnalysis (file, options);
 
     if (! result.opened)

@@ -1,0 +1,241 @@
+#include "ai/ImageAnalysis.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+namespace ai
+{
+const char* const imageTooLargeText = "Error: Image too large (max 20MB)";
+const char* const imageUnreadableText = "Error: Could not read image file";
+const char* const imageUnsupportedText = "Error: Unsupported image format";
+const char* const imageUserText = "Look at this image and describe exactly what you see. Then provide relevant "
+                                  "mixing/production advice based on the visual content.";
+
+const char* const VISION_SYSTEM_PROMPT =
+    "You are an expert music producer and mix engineer with vision capabilities.\n"
+    "\n"
+    "CRITICAL: You MUST describe what you actually see in the image. Start your response by identifying specific visual elements.\n"
+    "\n"
+    "FIRST: Describe what you see in the image in detail:\n"
+    "- Identify the software/DAW if visible\n"
+    "- Read any text, labels, or numbers shown\n"
+    "- Note specific settings, levels, frequencies, or parameters\n"
+    "- Describe colors, graphs, waveforms, or meters\n"
+    "\n"
+    "THEN: Provide practical mixing/production advice based on what you observe.\n"
+    "\n"
+    "If you see:\n"
+    "- A mixer/DAW: Analyze visible levels, panning, routing, track names\n"
+    "- A spectrum analyzer: Interpret the frequency response curve\n"
+    "- Plugin settings: Evaluate the specific parameters shown\n"
+    "- A waveform: Assess dynamics, loudness, transients\n"
+    "- EQ curves: Identify boost/cut frequencies\n"
+    "\n"
+    "Current audio metrics from the track: ";
+
+namespace
+{
+    constexpr int previewLength = 100;
+    constexpr int smallestLongEdge = 64;
+    constexpr int mostEncodingAttempts = 12;
+
+    // The largest file whose Base64 text still fits every limit.
+    juce::int64 largestImageBytes (const ImageLimits& limits, juce::int64 otherRequestBytes)
+    {
+        auto largest = std::numeric_limits<juce::int64>::max();
+
+        if (limits.maxImageBytes > 0)
+            largest = juce::jmin (largest, limits.maxImageBytes);
+        if (limits.maxEncodedImageBytes > 0)
+            largest = juce::jmin (largest, limits.maxEncodedImageBytes / 4 * 3);
+        if (limits.maxRequestBytes > 0)
+            largest = juce::jmin (largest, juce::jmax ((juce::int64) 0, limits.maxRequestBytes - otherRequestBytes) / 4 * 3);
+
+        return largest;
+    }
+
+    bool typeAccepted (const juce::String& mimeType, const ImageLimits& limits)
+    {
+        return limits.acceptsGif || mimeType != "image/gif";
+    }
+
+    juce::MemoryBlock encode (const juce::Image& image, juce::ImageFileFormat& format)
+    {
+        juce::MemoryOutputStream out;
+        if (! format.writeImageToStream (image, out))
+            return {};
+        return out.getMemoryBlock();
+    }
+
+    juce::Image scaledToLongEdge (const juce::Image& image, int longEdge)
+    {
+        const auto currentLongEdge = juce::jmax (image.getWidth(), image.getHeight());
+        if (longEdge >= currentLongEdge)
+            return image;
+
+        const auto scale = (double) longEdge / (double) currentLongEdge;
+        return image.rescaled (juce::jmax (1, juce::roundToInt (image.getWidth() * scale)),
+                               juce::jmax (1, juce::roundToInt (image.getHeight() * scale)),
+                               juce::Graphics::highResamplingQuality);
+    }
+
+    // Pixel size from the file's header, without decoding it: PNG, GIF and JPEG.
+    juce::Point<int> headerSize (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        const auto size = bytes.getSize();
+        auto be16 = [data] (size_t i) { return (int) ((data[i] << 8) | data[i + 1]); };
+
+        if (size >= 24 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
+            return { (int) juce::ByteOrder::bigEndianInt (data + 16), (int) juce::ByteOrder::bigEndianInt (data + 20) };
+
+        if (size >= 10 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F')
+            return { data[6] | (data[7] << 8), data[8] | (data[9] << 8) };
+
+        if (size >= 4 && data[0] == 0xff && data[1] == 0xd8)
+        {
+            for (size_t i = 2; i + 9 < size;)
+            {
+                if (data[i] != 0xff)
+                    break;
+
+                const auto marker = data[i + 1];
+                const auto isFrameHeader = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+                if (isFrameHeader)
+                    return { be16 (i + 7), be16 (i + 5) };
+
+                i += 2 + (size_t) be16 (i + 2);
+            }
+        }
+
+        return {};
+    }
+
+    bool withinLongEdge (const juce::MemoryBlock& bytes, const ImageLimits& limits)
+    {
+        if (limits.maxLongEdge <= 0)
+            return true;
+
+        const auto size = headerSize (bytes);
+        return juce::jmax (size.x, size.y) <= limits.maxLongEdge;
+    }
+}
+
+juce::String mimeTypeForImageFile (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".png")                          return "image/png";
+    if (extension == ".jpg" || extension == ".jpeg")  return "image/jpeg";
+    if (extension == ".gif")                          return "image/gif";
+    if (extension == ".webp")                         return "image/webp";
+    return {};
+}
+
+bool isDroppedImageTooLarge (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.getSize() > maxDroppedImageBytes;
+}
+
+juce::String imageLoadedStatusText (const juce::String& fileName)
+{
+    return "Image loaded: " + fileName + " - Analyzing...";
+}
+
+juce::String buildVisionSystemPrompt (const juce::String& featureText, const juce::String& styleName)
+{
+    return juce::String (VISION_SYSTEM_PROMPT) + featureText + "\nTarget style: " + styleName
+         + "\n\nBe SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so.";
+}
+
+juce::String imagePreviewText (const juce::String& base64)
+{
+    return base64.substring (0, previewLength) + "...";
+}
+
+EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes)
+{
+    const auto largest = largestImageBytes (limits, otherRequestBytes);
+
+    if ((juce::int64) image.bytes.getSize() <= largest && typeAccepted (image.mimeType, limits)
+        && withinLongEdge (image.bytes, limits))
+        return image;
+
+    auto picture = juce::ImageFileFormat::loadFrom (image.bytes.getData(), image.bytes.getSize());
+    if (! picture.isValid())
+        return image;
+
+    if (limits.maxLongEdge > 0)
+        picture = scaledToLongEdge (picture, limits.maxLongEdge);
+
+    // Screenshots keep their sharp text as PNG; photographs and anything PNG cannot
+    // hold within the limit become JPEG.
+    const auto startsAsJpeg = image.mimeType == "image/jpeg";
+    EncodedImage fitted { {}, startsAsJpeg ? "image/jpeg" : "image/png", true };
+
+    for (int attempt = 0; attempt < mostEncodingAttempts; ++attempt)
+    {
+        const auto usePng = fitted.mimeType == "image/png";
+        juce::JPEGImageFormat jpeg;
+        jpeg.setQuality (0.85f);
+        juce::PNGImageFormat png;
+
+        fitted.bytes = encode (picture, usePng ? static_cast<juce::ImageFileFormat&> (png) : jpeg);
+        const auto size = (juce::int64) fitted.bytes.getSize();
+
+        if (size > 0 && size <= largest)
+            return fitted;
+
+        if (usePng)
+        {
+            fitted.mimeType = "image/jpeg";
+            continue;
+        }
+
+        const auto longEdge = juce::jmax (picture.getWidth(), picture.getHeight());
+        if (longEdge <= smallestLongEdge || size == 0)
+            break;
+
+        // Encoded size follows the pixel count, so the edge shrinks with the square
+        // root of the excess, with a margin so few rounds are needed.
+        const auto shrink = juce::jlimit (0.3, 0.95, std::sqrt ((double) largest / (double) size) * 0.9);
+        picture = scaledToLongEdge (picture, juce::jmax (smallestLongEdge, (int) (longEdge * shrink)));
+    }
+
+    return fitted.bytes.getSize() > 0 ? fitted : image;
+}
+
+PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& limits, juce::int64 otherRequestBytes)
+{
+    PreparedImage prepared;
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+        return prepared;
+
+    const auto mimeType = mimeTypeForImageFile (file);
+    if (mimeType.isEmpty())
+    {
+        prepared.check = DroppedImageCheck::unsupported;
+        return prepared;
+    }
+
+    const auto sent = fitImageForProvider ({ std::move (bytes), mimeType }, limits, otherRequestBytes);
+    prepared.check = DroppedImageCheck::ready;
+    prepared.base64 = juce::Base64::toBase64 (sent.bytes.getData(), sent.bytes.getSize());
+    prepared.mimeType = sent.mimeType;
+    return prepared;
+}
+
+juce::String statusTextFor (DroppedImageCheck check)
+{
+    switch (check)
+    {
+        case DroppedImageCheck::unreadable:  return imageUnreadableText;
+        case DroppedImageCheck::unsupported: return imageUnsupportedText;
+        case DroppedImageCheck::ready:       break;
+    }
+    return {};
+}
+} // namespace ai

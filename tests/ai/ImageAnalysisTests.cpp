@@ -1,0 +1,166 @@
+#include "ImageTestPictures.h"
+#include "TestSupport.h"
+#include "ai/ImageAnalysis.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using testing_support::noisePicture;
+using testing_support::pngOf;
+
+TEST (DroppedImage, MimeTypeByExtension)
+{
+    const std::pair<const char*, const char*> table[] {
+        { "Shot.PNG", "image/png" }, { "photo.jpeg", "image/jpeg" }, { "photo.jpg", "image/jpeg" },
+        { "anim.GIF", "image/gif" }, { "pic.webp", "image/webp" }, { "scan.tiff", "" }, { "noextension", "" },
+    };
+
+    for (const auto& [name, mime] : table)
+        EXPECT_EQ (ai::mimeTypeForImageFile (juce::File ("/tmp").getChildFile (name)), mime) << name;
+}
+
+TEST (DroppedImage, TwentyMebibytesIsTheLargestAccepted)
+{
+    testing_support::ScratchFolder scratch;
+    const auto atLimit = scratch.folder.getChildFile ("limit.png");
+    const auto overLimit = scratch.folder.getChildFile ("over.png");
+
+    for (auto [file, size] : { std::pair { atLimit, ai::maxDroppedImageBytes }, std::pair { overLimit, ai::maxDroppedImageBytes + 1 } })
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (size - 1);
+        out.writeByte (0);
+    }
+
+    EXPECT_FALSE (ai::isDroppedImageTooLarge (atLimit));
+    EXPECT_TRUE (ai::isDroppedImageTooLarge (overLimit));
+    EXPECT_FALSE (ai::isDroppedImageTooLarge (scratch.folder.getChildFile ("missing.png")));
+}
+
+struct CheckCase
+{
+    const char* name;
+    const char* fileName;
+    std::function<juce::MemoryBlock()> bytes;   // null: no file at all
+    ai::DroppedImageCheck check;
+};
+
+void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class DroppedImageChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P (DroppedImageChecks, ReportInTheDocumentedOrder)
+{
+    const auto& c = GetParam();
+    testing_support::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile (c.fileName);
+    if (c.bytes)
+    {
+        const auto bytes = c.bytes();
+        file.create();
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    const auto prepared = ai::prepareDroppedImage (file, ai::imageLimitsFor (AIProvider::OpenAI), 0);
+    EXPECT_EQ (prepared.check, c.check) << c.name;
+
+    if (c.check == ai::DroppedImageCheck::ready)
+    {
+        EXPECT_EQ (prepared.mimeType, "image/png");
+        juce::MemoryOutputStream decoded;
+        ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, prepared.base64));
+        EXPECT_EQ (decoded.getMemoryBlock(), c.bytes()) << "a picture within the limits is sent untouched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, DroppedImageChecks, ::testing::Values (
+    CheckCase { "small PNG", "shot.png", [] { return pngOf (noisePicture (40, 30)); }, ai::DroppedImageCheck::ready },
+    CheckCase { "empty PNG", "empty.png", [] { return juce::MemoryBlock(); }, ai::DroppedImageCheck::unreadable },
+    CheckCase { "missing file", "gone.png", nullptr, ai::DroppedImageCheck::unreadable },
+    CheckCase { "unsupported extension", "scan.tiff", [] { return pngOf (noisePicture (8, 8)); }, ai::DroppedImageCheck::unsupported },
+    CheckCase { "damaged PNG is still sent for the provider to judge", "bad.png", [] { return juce::MemoryBlock ("\x89PNG garbage", 12); },
+                ai::DroppedImageCheck::ready }));
+
+TEST (DroppedImage, TextsOfTheTurn)
+{
+    EXPECT_EQ (ai::imageLoadedStatusText ("mixer.png"), "Image loaded: mixer.png - Analyzing...");
+    EXPECT_EQ (ai::imagePreviewText ("abc"), "abc...");
+    EXPECT_EQ (ai::imagePreviewText (juce::String::repeatedString ("x", 150)), juce::String::repeatedString ("x", 100) + "...");
+
+    const auto prompt = ai::buildVisionSystemPrompt ("{\"rms\": -12}", "Rock (Punchy)");
+    EXPECT_TRUE (prompt.startsWith ("You are an expert music producer and mix engineer with vision capabilities.\n\nCRITICAL:"));
+    EXPECT_TRUE (prompt.endsWith ("Current audio metrics from the track: {\"rms\": -12}\nTarget style: Rock (Punchy)\n\n"
+                                  "Be SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so."));
+    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unreadable)), "Error: Could not read image file");
+    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unsupported)), "Error: Unsupported image format");
+}
+
+//------------------------------------------------------------------------------
+// A picture over a provider's limit is scaled and re-encoded until it fits.
+struct FitCase
+{
+    AIProvider provider;
+    int width, height;
+    const char* mimeType;
+    bool mustChange;
+};
+
+void PrintTo (const FitCase& c, std::ostream* os)
+{
+    *os << providerToText (c.provider) << " " << c.width << "x" << c.height << " " << c.mimeType;
+}
+
+class ImageFitting : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P (ImageFitting, StaysWithinTheProvidersLimits)
+{
+    const auto& c = GetParam();
+    const auto picture = noisePicture (juce::jmax (1, c.width), juce::jmax (1, c.height));
+    // The framework writes no GIF: the GIF is a small committed one.
+    juce::MemoryBlock original;
+    if (juce::String (c.mimeType) == "image/gif")
+        juce::File (QUORVANE_TEST_FIXTURES_DIR).getChildFile ("images/small.gif").loadFileAsData (original);
+    else
+        original = pngOf (picture);
+    const auto sourceSize = testing_support::decodedSize (original);
+    const auto limits = ai::imageLimitsFor (c.provider);
+    constexpr juce::int64 restOfRequest = 60000;
+
+    const auto fitted = ai::fitImageForProvider ({ original, c.mimeType }, limits, restOfRequest);
+    const auto base64Size = ((juce::int64) fitted.bytes.getSize() + 2) / 3 * 4;
+
+    EXPECT_EQ (fitted.reencoded, c.mustChange);
+    if (limits.maxImageBytes > 0)
+    {
+        EXPECT_LE ((juce::int64) fitted.bytes.getSize(), limits.maxImageBytes);
+    }
+    if (limits.maxEncodedImageBytes > 0)
+    {
+        EXPECT_LE (base64Size, limits.maxEncodedImageBytes);
+    }
+    EXPECT_LE (base64Size + restOfRequest, limits.maxRequestBytes);
+    if (! limits.acceptsGif)
+    {
+        EXPECT_NE (fitted.mimeType, "image/gif");
+    }
+
+    const auto size = testing_support::decodedSize (fitted.bytes);
+    ASSERT_GT (size.x, 0) << "decodes";
+    if (limits.maxLongEdge > 0)
+    {
+        EXPECT_LE (juce::jmax (size.x, size.y), limits.maxLongEdge);
+    }
+    const auto shapeChange = ((double) size.x / size.y) / ((double) sourceSize.x / sourceSize.y);
+    EXPECT_NEAR (shapeChange, 1.0, 0.02) << "keeps its shape";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ImageFitting, ::testing::Values (
+    FitCase { AIProvider::Anthropic, 1600, 1200, "image/png", true },    // ~5.8 MB PNG over 5 MB of Base64
+    FitCase { AIProvider::Anthropic, 300, 200, "image/png", false },
+    FitCase { AIProvider::Anthropic, 8200, 40, "image/png", true },      // a long strip over 8000 px
+    FitCase { AIProvider::Google, 2600, 2000, "image/png", true },       // ~15.6 MB PNG, over 20 MB with Base64
+    FitCase { AIProvider::Google, 0, 0, "image/gif", true },             // no GIF for Google
+    FitCase { AIProvider::OpenAI, 0, 0, "image/gif", false },
+    FitCase { AIProvider::OpenAI, 2600, 2000, "image/png", false }));
+} // namespace

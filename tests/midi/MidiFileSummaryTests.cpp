@@ -1,0 +1,181 @@
+#include "MidiTestFiles.h"
+#include "TestSupport.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/NoteNames.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace midi_test;
+
+juce::File writeClip (const juce::File& folder, std::initializer_list<juce::MidiMessageSequence> tracks)
+{
+    return midi_test::writeMidi (folder.getChildFile ("clip.mid"), tracks);
+}
+
+juce::StringArray questionLines (const midi::MidiFileSummary& summary)
+{
+    return juce::StringArray::fromLines (midi::midiAnalysisQuestion (summary));
+}
+
+TEST (NoteNames, NameAndOctave)
+{
+    EXPECT_EQ (midi::noteNumberToName (60), "C4");
+    EXPECT_EQ (midi::noteNumberToName (61), "C#4");
+    EXPECT_EQ (midi::noteNumberToName (0), "C-1");
+    EXPECT_EQ (midi::noteNumberToName (127), "G9");
+    EXPECT_EQ (midi::noteNumberToName (57), "A3");
+}
+
+TEST (MidiFileSummary, TwoNotesGiveTheQuestionLineByLine)
+{
+    testing_support::ScratchFolder scratch;
+    const auto file = writeTwoNoteClip (scratch.folder.getChildFile ("clip.mid"));
+
+    const auto reading = midi::readMidiFile (file);
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    EXPECT_EQ (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount), "MIDI loaded: 2 notes");
+
+    const auto lines = questionLines (reading.summary);
+    EXPECT_EQ (lines[0], "Please analyze this MIDI content I just dropped:");
+    EXPECT_EQ (lines[1], "");
+    EXPECT_TRUE (lines.contains ("- Total notes: 2"));
+    EXPECT_TRUE (lines.contains ("- Duration: 2.0 seconds"));
+    EXPECT_TRUE (lines.contains ("- Note range: C4 to E4"));
+    EXPECT_TRUE (lines.contains ("- Average velocity: 90"));
+    EXPECT_TRUE (lines.contains ("- Note durations: avg 1000ms, shortest 500ms, longest 1500ms"));
+    EXPECT_TRUE (lines.contains ("- Most used notes: C4 (1x), E4 (1x)") || lines.contains ("- Most used notes: E4 (1x), C4 (1x)"));
+    EXPECT_TRUE (lines.contains ("- Note sequence with durations: C4(500ms), E4(1.5s)"));
+    EXPECT_TRUE (midi::midiAnalysisQuestion (reading.summary)
+                     .endsWith ("C4(500ms), E4(1.5s)\n\nGive me arrangement and composition advice based on this MIDI content."));
+}
+
+TEST (MidiFileSummary, LongSequencesAreCutAfterTwentyFourNotes)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < 30; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 90), i * 0.25 * ticksPerSecond);
+        track.addEvent (juce::MidiMessage::noteOff (1, 48 + i), (i * 0.25 + 0.2) * ticksPerSecond);
+    }
+
+    testing_support::ScratchFolder scratch;
+    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { track }));
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+
+    const auto& sequence = reading.summary.noteSequenceText;
+    EXPECT_EQ (juce::StringArray::fromTokens (sequence.upToFirstOccurrenceOf ("...", false, false), ",", {}).size(), 24);
+    EXPECT_TRUE (sequence.endsWith (")... (+6 more)")) << sequence;
+    EXPECT_EQ (juce::StringArray::fromTokens (reading.summary.mostUsedNotesText, ",", {}).size(), 6);
+}
+
+TEST (MidiFileSummary, LengthsAroundOneSecond)
+{
+    testing_support::ScratchFolder scratch;
+    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { trackOf ({ { 60, 0.0, 1.0, 100 }, { 62, 2.0, 2.9995, 100 } }) }));
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    EXPECT_EQ (reading.summary.noteSequenceText, "C4(1.0s), D4(999ms)");
+}
+
+// Notes pair by number alone: one track's note-off ends another's note.
+TEST (MidiFileSummary, NotesPairByNumberAcrossTracksAndChannels)
+{
+    testing_support::ScratchFolder scratch;
+    const auto file = writeClip (scratch.folder, { trackOf ({ { 62, 0.0, -1.0, 100, 1 } }),
+                                                   trackOf ({ { 62, 1.0, 2.0, 60, 2 } }) });
+
+    const auto reading = midi::readMidiFile (file);
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    const auto& s = reading.summary;
+    EXPECT_EQ (s.midiNoteCount, 1);
+    EXPECT_EQ (s.noteSequenceText, "D4(1.0s)");
+    EXPECT_EQ (s.mostUsedNotesText, "D4 (2x)");
+    EXPECT_FLOAT_EQ (s.midiAverageVelocity, 160.0f) << "both velocities over one note";
+}
+
+TEST (MidiFileSummary, AFileWithoutCompletedNotes)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 40), 960.0);
+
+    testing_support::ScratchFolder scratch;
+    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { track }));
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    EXPECT_EQ (reading.summary.midiNoteCount, 0);
+    EXPECT_EQ (midi::midiStatusText (reading.outcome, 0), "MIDI loaded: 0 notes");
+    EXPECT_EQ (reading.summary.midiShortestNote, 999.0f);
+}
+
+TEST (MidiNumberFormat, GeneralFormatHasSixSignificantDigits)
+{
+    midi::MidiFileSummary s;
+    s.midiNoteCount = 3;
+    s.midiAverageVelocity = 83.333336f;
+    s.midiLowestNote = 60;
+    s.midiHighestNote = 60;
+    EXPECT_TRUE (questionLines (s).contains ("- Average velocity: 83.3333")) << midi::midiAnalysisQuestion (s);
+}
+
+//------------------------------------------------------------------------------
+struct BrokenMidi
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> bytes;
+    midi::MidiReadOutcome outcome;
+};
+
+void PrintTo (const BrokenMidi& c, std::ostream* os) { *os << c.name; }
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto v : values)
+        block.append (&v, 1);
+    return block;
+}
+
+juce::MemoryBlock validMidiCutTo (int keep)
+{
+    testing_support::ScratchFolder scratch;
+    juce::MemoryBlock bytes;
+    writeTwoNoteClip (scratch.folder.getChildFile ("clip.mid")).loadFileAsData (bytes);
+    bytes.setSize ((size_t) keep);
+    return bytes;
+}
+
+class BrokenMidiFiles : public ::testing::TestWithParam<BrokenMidi> {};
+
+TEST_P (BrokenMidiFiles, GiveTheErrorTextNeverACrash)
+{
+    const auto& c = GetParam();
+    testing_support::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("broken.mid");
+    const auto bytes = c.bytes();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto reading = midi::readMidiFile (file);
+    EXPECT_EQ (reading.outcome, c.outcome) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
+    BrokenMidi { "text", [] { return juce::MemoryBlock ("not midi", 8); }, midi::MidiReadOutcome::invalid },
+    BrokenMidi { "header only", [] { return validMidiCutTo (14); }, midi::MidiReadOutcome::invalid },
+    BrokenMidi { "zero ticks per quarter",
+                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,0,
+                                        'M','T','r','k', 0,0,0,8, 0,0x90,60,100, 10,0x80,60,0 }); },
+                 midi::MidiReadOutcome::invalid },
+    BrokenMidi { "track length beyond the file",
+                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96,
+                                        'M','T','r','k', 0x7f,0xff,0xff,0xff, 0,0x90,60,100 }); },
+                 midi::MidiReadOutcome::invalid }));
+
+TEST (BrokenMidiFiles, MissingFileOrFolderCannotBeOpened)
+{
+    testing_support::ScratchFolder scratch;
+    EXPECT_EQ (midi::readMidiFile (scratch.folder.getChildFile ("nowhere.mid")).outcome, midi::MidiReadOutcome::couldNotOpen);
+    EXPECT_EQ (midi::midiStatusText (midi::MidiReadOutcome::couldNotOpen, 0), "Error: Could not open MIDI file");
+    EXPECT_EQ (midi::midiStatusText (midi::MidiReadOutcome::invalid, 0), "Error: Invalid MIDI file");
+}
+} // namespace
