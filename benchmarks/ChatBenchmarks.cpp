@@ -2,11 +2,17 @@
 // which shows it and stores the whole history again. Run with a scratch trace file,
 // e.g. QUORVANE_TRACE_FILE=/tmp/bench-trace.log xvfb-run -a build/benchmarks/QuorvaneBenchmarks
 
+#include "TestSupport.h"
+#include "ai/FakeProviderServer.h"
+#include "ai/StreamedRequest.h"
 #include "chat/ChatHistoryText.h"
 #include "chat/ChatListComponent.h"
 #include "editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -98,4 +104,58 @@ void BM_OpenEditorWithHistory (benchmark::State& state)
     }
 }
 BENCHMARK (BM_OpenEditorWithHistory)->Arg (10)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+
+// From a text event leaving the provider to its text standing in the answer's bubble:
+// the loopback connection, JUCE's read, the event decoding on the exchange's worker, the
+// hop to the message thread and the bubble's relayout, under a chat of 1,000 messages.
+// Each event carries the time it was sent; the figures are over all events of a
+// 200-event answer sent 10 ms apart.
+void BM_TextEventToBubble (benchmark::State& state)
+{
+    namespace replies = testing_support::provider_replies;
+    using Clock = std::chrono::steady_clock;
+
+    testing_support::FakeProviderServer server;
+    std::vector<juce::String> pieces;
+    for (int i = 0; i < 200; ++i)
+        pieces.push_back ("Cut 2 dB at 250 Hz on **bus " + juce::String (i) + "** [sent {sent-us}]\n");
+
+    ChatListComponent list;
+    list.setSize (526, 461);
+    list.rebuildFromHistory (conversation (1000));
+
+    std::vector<double> delaysMs;
+
+    for (auto _ : state)
+    {
+        server.replyWith ({ 200, "", "", 0, false, {}, replies::anthropicStream (pieces), 10 });
+        delaysMs.clear();
+        bool done = false;
+
+        const auto endpoint = ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" });
+        ai::startStreamedProviderRequest (ai::composeStreamedConversationRequest (endpoint, "k", "SYS", {}, "Hi"), { 5000, 60000 },
+            { [&] (const juce::String& text)
+              {
+                  list.showPendingAnswer (text);
+                  const auto shownAt = std::chrono::duration_cast<std::chrono::microseconds> (Clock::now().time_since_epoch()).count();
+                  const auto sentAt = text.fromLastOccurrenceOf ("[sent ", false, false).getLargeIntValue();
+                  delaysMs.push_back ((double) (shownAt - sentAt) / 1000.0);
+              },
+              [&] (const ai::StreamedReply&) { done = true; } });
+
+        testing_support::pumpMessagesUntil ([&] { return done; }, 60000);
+        list.removePendingAnswer();
+    }
+
+    std::sort (delaysMs.begin(), delaysMs.end());
+    double sum = 0;
+    for (auto d : delaysMs)
+        sum += d;
+
+    state.counters["events_shown"] = (double) delaysMs.size();
+    state.counters["mean_ms"] = delaysMs.empty() ? 0.0 : sum / (double) delaysMs.size();
+    state.counters["p95_ms"] = delaysMs.empty() ? 0.0 : delaysMs[(size_t) ((double) (delaysMs.size() - 1) * 0.95)];
+    state.counters["max_ms"] = delaysMs.empty() ? 0.0 : delaysMs.back();
+}
+BENCHMARK (BM_TextEventToBubble)->Iterations (1)->Unit (benchmark::kMillisecond);
 }

@@ -39,5 +39,6 @@ fi
 
 # The number-formatting tests run under a locale with a decimal comma, as some hosts set.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
-    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    # Not fatal: the test that needs it makes one of its own or skips.
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 could not be generated"
 fi

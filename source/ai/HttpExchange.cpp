@@ -25,8 +25,8 @@ namespace
     class Watchdog
     {
     public:
-        Watchdog (Clock::time_point deadline, std::function<void()> onExpiry)
-            : thread ([this, deadline, expire = std::move (onExpiry)]
+        Watchdog (Clock::time_point deadline, std::function<void()> onExpiry, std::shared_ptr<ExchangeControl> control)
+            : thread ([this, deadline, expire = std::move (onExpiry), control = std::move (control)]
                       {
                           std::unique_lock<std::mutex> lock (mutex);
                           for (;;)
@@ -35,7 +35,8 @@ namespace
                               if (wake.wait_until (lock, nextLook, [this] { return stopped; }))
                                   return;
 
-                              if (Clock::now() >= deadline || callingOffAll.load())
+                              if (Clock::now() >= deadline || callingOffAll.load()
+                                  || (control != nullptr && control->isStopped()))
                                   break;
                           }
 
@@ -89,7 +90,27 @@ namespace
             stream.withCustomRequestCommand (request.method);
     }
 
-    HttpResponse exchangeUntil (Clock::time_point deadline, const HttpRequest& request, const ExchangeLimits& limits)
+    // Whether a body is an event stream, from its first bytes: JUCE's Linux stream drops
+    // the first response header (often Content-Type), so the header cannot be trusted.
+    // An event stream opens with a field ("data:", "event:", "id:", "retry:") or a
+    // comment (":"); a whole answer opens with JSON or plain text. The bytes read to
+    // decide are handed back in opening.
+    bool opensAnEventStream (juce::WebInputStream& stream, std::string& opening)
+    {
+        char byte = 0;
+        while (stream.read (&byte, 1) == 1)
+        {
+            opening.push_back (byte);
+            if (juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) byte))
+                continue;
+
+            return byte == ':' || byte == 'd' || byte == 'e' || byte == 'i' || byte == 'r';
+        }
+        return false;
+    }
+
+    HttpResponse exchangeUntil (Clock::time_point deadline, const HttpRequest& request, const ExchangeLimits& limits,
+                                const BodyPieces& pieces, const std::shared_ptr<ExchangeControl>& control)
     {
         auto url = juce::URL (request.url);
         if (request.body.isNotEmpty())
@@ -100,15 +121,50 @@ namespace
         juce::WebInputStream stream (url, false);
         configure (stream, request, limits);
 
-        Watchdog watchdog (deadline, [&stream] { stream.cancel(); });
+        Watchdog watchdog (deadline, [&stream] { stream.cancel(); }, control);
 
         const bool connected = stream.connect (nullptr);
         const int statusCode = stream.getStatusCode();
+        std::string opening;
+        const bool streamed = connected && ! stream.isError() && pieces != nullptr && statusCode == 200
+                              && opensAnEventStream (stream, opening);
 
         juce::MemoryOutputStream received;
-        bool tooLong = false;
-        if (connected && ! stream.isError())
+        const auto maxBytes = (size_t) juce::jmax (0, limits.maxReplyBytes);
+        bool tooLong = opening.size() > maxBytes;
+
+        if (streamed && ! tooLong)
         {
+            // JUCE's read waits until it has every byte asked for, so an event stream is
+            // read a byte at a time and handed on a line at a time: an event shows as
+            // soon as its last line is in, not when the next event fills a buffer. The
+            // cap counts every byte of the stream.
+            std::string line (opening);
+            auto total = opening.size();
+            char byte = 0;
+            while (! watchdog.hasFired() && stream.read (&byte, 1) == 1)
+            {
+                if (++total > maxBytes)
+                {
+                    tooLong = true;
+                    break;
+                }
+
+                line.push_back (byte);
+                if (byte == '\n')
+                {
+                    pieces (line.data(), line.size());
+                    line.clear();
+                }
+            }
+
+            if (! line.empty() && ! watchdog.hasFired() && ! tooLong)
+                pieces (line.data(), line.size());
+        }
+        else if (connected && ! stream.isError() && ! tooLong)
+        {
+            received.write (opening.data(), opening.size());
+
             char buffer[16384];
             while (! watchdog.hasFired())
             {
@@ -128,11 +184,18 @@ namespace
 
         watchdog.stop();
 
-        // Too late, refused, too long or broken off half-way: none of it is an answer.
-        if (watchdog.hasFired() || tooLong || ! connected || stream.isError())
-            return {};
+        HttpResponse response;
+        response.streamed = streamed;
+        response.stopped = control != nullptr && control->isStopped();
 
-        return { statusCode, received.toString() };
+        // Too late, stopped, refused, too long or broken off half-way: none of it is a
+        // whole answer.
+        if (watchdog.hasFired() || tooLong || ! connected || stream.isError())
+            return response;
+
+        response.statusCode = statusCode;
+        response.text = received.toString();
+        return response;
     }
 }
 
@@ -222,6 +285,12 @@ HttpRequest toHttpRequest (const ProviderRequest& request)
 
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits)
 {
+    return performExchange (request, limits, nullptr, nullptr);
+}
+
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
+                              const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control)
+{
     // The key travels in the headers: never to an address that would expose it.
     if (addressProblem (request.url).isNotEmpty())
         return {};
@@ -230,7 +299,7 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 
     try
     {
-        return exchangeUntil (deadline, request, limits);
+        return exchangeUntil (deadline, request, limits, pieces, control);
     }
     catch (const std::system_error&)
     {
@@ -270,7 +339,17 @@ void startExchange (HttpRequest request,
                     ExchangeLimits limits,
                     std::function<void (HttpResponse)> completionOnMessageThread)
 {
-    startExchangeTask ([request = std::move (request), limits] { return performExchange (request, limits); },
+    startExchange (std::move (request), limits, nullptr, nullptr, std::move (completionOnMessageThread));
+}
+
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    BodyPieces piecesOnWorker,
+                    std::shared_ptr<ExchangeControl> control,
+                    std::function<void (HttpResponse)> completionOnMessageThread)
+{
+    startExchangeTask ([request = std::move (request), limits, pieces = std::move (piecesOnWorker), control = std::move (control)]
+                       { return performExchange (request, limits, pieces, control); },
                        std::move (completionOnMessageThread));
 }
 

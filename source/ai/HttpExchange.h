@@ -2,7 +2,9 @@
 
 #include "ai/ProviderRequest.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The one HTTP exchange every AI feature shares: address, headers, body and time limits
 // in, status code and response text out. Status 0 means no answer: no connection, a
@@ -21,7 +23,30 @@ struct HttpResponse
 {
     int statusCode = 0;
     juce::String text;
+
+    // Set when the body went piece by piece to a BodyPieces receiver instead of into
+    // text; the status then also tells whether the stream ran to its end (0 when it was
+    // broken off, stopped or cut by the overall limit).
+    bool streamed = false;
+    bool stopped = false;
 };
+
+// Lets whoever started an exchange end it early: the exchange then ends at once (within
+// a few tens of milliseconds) as status 0 with stopped set. Shared between threads.
+class ExchangeControl
+{
+public:
+    void stop() noexcept { stopRequested = true; }
+    bool isStopped() const noexcept { return stopRequested; }
+
+private:
+    std::atomic<bool> stopRequested { false };
+};
+
+// Where an event stream's body goes as it arrives, on the exchange's own thread, a line
+// at a time. Used only when the server answers 200 with "text/event-stream"; any other
+// answer is collected whole into HttpResponse::text as usual.
+using BodyPieces = std::function<void (const char* bytes, size_t size)>;
 
 struct ExchangeLimits
 {
@@ -56,12 +81,25 @@ HttpRequest toHttpRequest (const ProviderRequest& request);
 // another scheme) is not contacted at all: status 0.
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
+// The same exchange for an answer that may come as an event stream, and that its
+// control can end early (either may be empty).
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
+                              const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control);
+
 // Runs the exchange on a worker thread and hands the response to the message thread.
 // The completion must check that whatever it touches still exists (for the editor, go
 // through its EditorHandle). When no worker can be started the completion still
 // arrives, with status 0, so a waiting state is always left.
 void startExchange (HttpRequest request,
                     ExchangeLimits limits,
+                    std::function<void (HttpResponse)> completionOnMessageThread);
+
+// The same, for an answer that may come as an event stream: pieces runs on the worker
+// as the body arrives, and control can end the exchange early.
+void startExchange (HttpRequest request,
+                    ExchangeLimits limits,
+                    BodyPieces piecesOnWorker,
+                    std::shared_ptr<ExchangeControl> control,
                     std::function<void (HttpResponse)> completionOnMessageThread);
 
 // The same for work that does more than one exchange in a row (a web search before the

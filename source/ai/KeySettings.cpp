@@ -97,10 +97,14 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
     next.apiKey = keepsStoredKey ? current.apiKey : typedKey;
 
     // "Setup Required" shows no address, model or web search fields: those stay as they are.
+    // The context budget has no field in the dialog; the file's value stays.
     if (isSettings)
     {
         for (auto provider : choiceOrder)
+        {
             next.services[provider] = serviceToStore (provider, entry.services[provider]);
+            next.services[provider].contextChars = current.services[provider].contextChars;
+        }
 
         if (const auto typedWebSearchKey = entry.typedWebSearchKey.trim(); typedWebSearchKey.isNotEmpty())
             next.webSearchKey = typedWebSearchKey;

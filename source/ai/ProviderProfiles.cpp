@@ -13,28 +13,39 @@ namespace
     // empty. The larger cap leaves room for it; the answer format keeps replies short.
     constexpr int thinkingModelTokenLimit = 16000;
 
+    // About four characters make a token. The services' current models take far more
+    // than this; the budget keeps a long chat's requests fast and affordable, and the
+    // system prompt alone is some 15,000 characters. Servers at other addresses are
+    // often local models with a context of 8,000 tokens or so.
+    constexpr int ownHostContextChars = 200000;
+    constexpr int otherHostContextChars = 24000;
+
     // What OpenAI-compatible servers (local model runners, proxies) accept.
     constexpr AnswerLimits openAICompatibleLimits { "max_tokens", 1500, 0.7 };
 
     const ProviderProfile profiles[] {
         { AIProvider::OpenAI, "OpenAI", "platform.openai.com",
           "https://api.openai.com", "gpt-6.1-sol",
-          "/v1", "/v1/chat/completions", "/v1/models",
+          "/v1", "/v1/chat/completions", "/v1/chat/completions", "/v1/models",
           { "max_completion_tokens", thinkingModelTokenLimit, -1.0 },
-          openAICompatibleLimits },
+          openAICompatibleLimits,
+          ownHostContextChars, otherHostContextChars },
 
         { AIProvider::Anthropic, "Anthropic", "console.anthropic.com",
           "https://api.anthropic.com", "claude-sonnet-5-5",
-          "/v1", "/v1/messages", "/v1/models?limit=1000",
+          "/v1", "/v1/messages", "/v1/messages", "/v1/models?limit=1000",
           { "max_tokens", thinkingModelTokenLimit, -1.0 },
-          { "max_tokens", thinkingModelTokenLimit, -1.0 } },
+          { "max_tokens", thinkingModelTokenLimit, -1.0 },
+          ownHostContextChars, otherHostContextChars },
 
         // One multimodal model serves both text and image requests.
         { AIProvider::Google, "Google", "aistudio.google.com",
           "https://generativelanguage.googleapis.com", "gemini-3.8-flash",
-          "/v1beta", "/v1beta/models/{model}:generateContent", "/v1beta/models?pageSize=1000",
+          "/v1beta", "/v1beta/models/{model}:generateContent", "/v1beta/models/{model}:streamGenerateContent?alt=sse",
+          "/v1beta/models?pageSize=1000",
           { nullptr, 0, -1.0 },
-          { nullptr, 0, -1.0 } },
+          { nullptr, 0, -1.0 },
+          ownHostContextChars, otherHostContextChars },
     };
 
     bool isThisMachine (const juce::String& host)
@@ -154,6 +165,11 @@ juce::String ProviderEndpoint::chatUrl() const
     return baseUrl + juce::String (profile().chatPath).replace ("{model}", juce::URL::addEscapeChars (model, true));
 }
 
+juce::String ProviderEndpoint::streamUrl() const
+{
+    return baseUrl + juce::String (profile().streamedChatPath).replace ("{model}", juce::URL::addEscapeChars (model, true));
+}
+
 juce::String ProviderEndpoint::modelListUrl() const
 {
     return baseUrl + profile().modelListPath;
@@ -236,6 +252,10 @@ ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& us
     if (model.startsWith ("models/"))
         model = model.fromFirstOccurrenceOf ("models/", false, false);
     endpoint.model = model.isNotEmpty() ? model : juce::String (profile.defaultModel);
+
+    endpoint.contextChars = userChoice.contextChars > 0 ? userChoice.contextChars
+                          : endpoint.isProvidersOwnHost ? profile.contextCharsOnOwnHost
+                                                        : profile.contextCharsOnOtherHost;
 
     return endpoint;
 }

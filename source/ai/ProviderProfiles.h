@@ -27,9 +27,15 @@ struct ProviderProfile
     const char* defaultModel;
     const char* apiVersionPrefix;   // first segment of every path, "/v1" or "/v1beta"
     const char* chatPath;           // "{model}" stands for the model id
+    const char* streamedChatPath;   // the same turn answered as server-sent events
     const char* modelListPath;
     AnswerLimits onOwnHost;
     AnswerLimits onOtherHost;       // a proxy or a self-hosted server at a user-chosen address
+
+    // How many characters of system prompt, history and new message a request may carry
+    // unless the user set another budget: the newest turns that fit are sent.
+    int contextCharsOnOwnHost;
+    int contextCharsOnOtherHost;
 };
 
 const ProviderProfile& profileFor (AIProvider provider);
@@ -42,10 +48,12 @@ struct ProviderEndpoint
     juce::String baseUrl;
     juce::String model;
     bool isProvidersOwnHost = true;
+    int contextChars = 0;           // the character budget of one request
 
     const ProviderProfile& profile() const { return profileFor (provider); }
     const AnswerLimits& answerLimits() const;
     juce::String chatUrl() const;
+    juce::String streamUrl() const;
     juce::String modelListUrl() const;
 };
 

@@ -20,4 +20,17 @@ ProviderRequest composeConversationRequest (const ProviderEndpoint& endpoint,
     return composeProviderRequest (endpoint, apiKey,
                                    buildRequestBody (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint));
 }
+
+ProviderRequest composeStreamedConversationRequest (const ProviderEndpoint& endpoint,
+                                                    const juce::String& apiKey,
+                                                    const juce::String& systemPrompt,
+                                                    const ChatHistory& history,
+                                                    const juce::String& userText)
+{
+    auto request = composeProviderRequest (endpoint, apiKey,
+                                           buildRequestBody (systemPrompt, history, userText, {}, {}, endpoint,
+                                                             AnswerDelivery::streamed));
+    request.url = endpoint.streamUrl();
+    return request;
+}
 } // namespace ai

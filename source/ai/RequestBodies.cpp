@@ -56,7 +56,8 @@ juce::String buildOpenAIRequest (const juce::String& systemPrompt,
                                  const juce::String& userText,
                                  const juce::String& imageBase64,
                                  const juce::String& imageMimeType,
-                                 const ProviderEndpoint& endpoint)
+                                 const ProviderEndpoint& endpoint,
+                                 AnswerDelivery delivery)
 {
     juce::Array<juce::var> messages;
     messages.add (object ({ { "role", "system" }, { "content", text (systemPrompt) } }));
@@ -80,6 +81,8 @@ juce::String buildOpenAIRequest (const juce::String& systemPrompt,
 
     auto body = object ({ { "model", endpoint.model }, { "messages", messages } });
     appendLimits (body, endpoint.answerLimits());
+    if (delivery == AnswerDelivery::streamed)
+        append (body, "stream", true);
     return serialise (body);
 }
 
@@ -88,7 +91,8 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
                                     const juce::String& userText,
                                     const juce::String& imageBase64,
                                     const juce::String& imageMimeType,
-                                    const ProviderEndpoint& endpoint)
+                                    const ProviderEndpoint& endpoint,
+                                    AnswerDelivery delivery)
 {
     juce::Array<juce::var> messages;
 
@@ -115,10 +119,13 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
     }
 
     const auto& limits = endpoint.answerLimits();
-    return serialise (object ({ { "model", endpoint.model },
-                                { "max_tokens", limits.tokenLimit },
-                                { "system", text (systemPrompt) },
-                                { "messages", messages } }));
+    auto body = object ({ { "model", endpoint.model },
+                          { "max_tokens", limits.tokenLimit },
+                          { "system", text (systemPrompt) },
+                          { "messages", messages } });
+    if (delivery == AnswerDelivery::streamed)
+        append (body, "stream", true);
+    return serialise (body);
 }
 
 juce::String buildGoogleRequest (const juce::String& systemPrompt,
@@ -126,7 +133,8 @@ juce::String buildGoogleRequest (const juce::String& systemPrompt,
                                  const juce::String& userText,
                                  const juce::String& imageBase64,
                                  const juce::String& imageMimeType,
-                                 const ProviderEndpoint&)
+                                 const ProviderEndpoint&,
+                                 AnswerDelivery)
 {
     auto textPart = [] (const juce::String& value)
     {
@@ -158,14 +166,15 @@ juce::String buildRequestBody (const juce::String& systemPrompt,
                                const juce::String& userText,
                                const juce::String& imageBase64,
                                const juce::String& imageMimeType,
-                               const ProviderEndpoint& endpoint)
+                               const ProviderEndpoint& endpoint,
+                               AnswerDelivery delivery)
 {
     switch (endpoint.provider)
     {
-        case AIProvider::Anthropic: return buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint);
-        case AIProvider::Google:    return buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint);
+        case AIProvider::Anthropic: return buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
+        case AIProvider::Google:    return buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
         case AIProvider::OpenAI:    break;
     }
-    return buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint);
+    return buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
 }
 } // namespace ai

@@ -39,14 +39,36 @@ juce::Colour fillColour (MessageKind kind)
     return Colors::systemBubble;
 }
 
-int measureTextHeight (const juce::String& text, int maxWidth)
+int estimateTextHeight (const juce::String& text, int maxWidth)
 {
-    juce::AttributedString attributed;
-    attributed.append (text, juce::Font (textFontHeight, juce::Font::plain), Colors::textPrimary);
+    if (text.isEmpty())
+        return 0;
 
-    juce::TextLayout layout;
-    layout.createLayout (attributed, (float) maxWidth);
-    return (int) layout.getHeight();
+    // The body font's average advance is close to half its height.
+    constexpr float averageCharWidth = textFontHeight * 0.52f;
+    const auto charsPerLine = juce::jmax (1, (int) ((float) juce::jmax (1, maxWidth) / averageCharWidth));
+    const auto lineHeight = juce::Font (textFontHeight).getHeight();
+
+    int lines = 0;
+    int lineLength = 0;
+
+    for (auto p = text.getCharPointer(); ; )
+    {
+        const auto c = p.getAndAdvance();
+        if (c == 0 || c == '\n')
+        {
+            lines += 1 + juce::jmax (0, lineLength - 1) / charsPerLine;
+            lineLength = 0;
+            if (c == 0)
+                break;
+        }
+        else
+        {
+            ++lineLength;
+        }
+    }
+
+    return (int) ((float) lines * lineHeight);
 }
 
 int preferredHeight (MessageKind kind, int textHeight)
@@ -55,9 +77,9 @@ int preferredHeight (MessageKind kind, int textHeight)
     return juce::jmax (withHeader, 26) + 24;
 }
 
-int preferredHeight (MessageKind kind, const juce::String& text, int bubbleWidth)
+int estimatedHeight (MessageKind kind, const juce::String& text, int bubbleWidth)
 {
-    return preferredHeight (kind, measureTextHeight (text, bubbleWidth - 32));
+    return preferredHeight (kind, estimateTextHeight (text, bubbleWidth - 32));
 }
 
 Geometry geometry (MessageKind kind, int width, int height)

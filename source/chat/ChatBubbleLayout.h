@@ -28,16 +28,17 @@ juce::String headerText (MessageKind kind);
 
 juce::Colour fillColour (MessageKind kind);
 
-// Height of the message text laid out in the bubble's font at the given
-// maximum width, truncated to whole pixels.
-int measureTextHeight (const juce::String& text, int maxWidth);
+// A quick guess at the height of the message text at the given maximum width,
+// from its length and line breaks alone: what the list assumes for bubbles it has not
+// built yet. A built bubble measures itself exactly.
+int estimateTextHeight (const juce::String& text, int maxWidth);
 
 // Bubble height from the measured text height: room for the header line on
 // user and assistant bubbles, padding, and never below minimumHeight.
 int preferredHeight (MessageKind kind, int textHeight);
 
-// Preferred height of a bubble of the given width showing text.
-int preferredHeight (MessageKind kind, const juce::String& text, int bubbleWidth);
+// The estimated height of a bubble of the given width showing text.
+int estimatedHeight (MessageKind kind, const juce::String& text, int bubbleWidth);
 
 // A juce::TextEditor wraps its text this many pixels short of its right edge.
 // The text view is made that much wider than the measured text area, so it

@@ -25,7 +25,7 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     textView.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::highlightColourId, Colors::bubbleSelection);
-    textView.setText (messageText, false);
+    showText();
     addAndMakeVisible (textView);
 
     if (isFileDraggable())
@@ -41,6 +41,114 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     }
 }
 
+namespace
+{
+    // Fonts often name their slanted style "Oblique", which JUCE's italic flag does not
+    // find on Linux; the font's own style name is asked for instead.
+    juce::Font styled (juce::Font font, bool bold, bool italic)
+    {
+        font = font.withStyle (bold ? juce::Font::bold : juce::Font::plain);
+        if (! italic)
+            return font;
+
+        const auto family = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getName() : font.getTypefaceName();
+        const auto available = juce::Font::findAllTypefaceStyles (family);
+
+        const juce::String prefix (bold ? "Bold " : "");
+        for (const auto* slant : { "Italic", "Oblique" })
+            if (available.contains (prefix + slant))
+            {
+                font.setTypefaceStyle (prefix + slant);
+                return font;
+            }
+
+        return font.withStyle ((bold ? juce::Font::bold : 0) | juce::Font::italic);
+    }
+}
+
+juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
+{
+    using MarkdownText::Look;
+
+    switch (run.look)
+    {
+        case Look::heading1:  return juce::Font (17.0f, juce::Font::bold);
+        case Look::heading2:  return juce::Font (15.0f, juce::Font::bold);
+        case Look::heading3:  return juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::bold);
+        case Look::code:
+        case Look::codeBlock: return styled (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain),
+                                             run.bold, run.italic);
+        case Look::quote:
+        case Look::body:      break;
+    }
+
+    return styled (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain), run.bold, run.italic);
+}
+
+void ChatMessageComponent::updateTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& shownRuns,
+                                           const std::vector<MarkdownText::Run>& runs)
+{
+    // Each insertion lays out the whole text again, so only what changed is replaced.
+    size_t same = 0;
+    int keptLength = 0;
+    while (same < shownRuns.size() && same < runs.size() && shownRuns[same] == runs[same])
+        keptLength += runs[same++].text.length();
+
+    if (same == 0)
+        view.clear();
+    else
+        view.setHighlightedRegion ({ keptLength, view.getTotalNumChars() });
+
+    if (same == runs.size())
+        view.insertTextAtCaret ({});
+
+    for (auto i = same; i < runs.size(); ++i)
+    {
+        const auto& run = runs[i];
+        const auto colour = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock ? Colors::codeText
+                          : run.look == MarkdownText::Look::quote ? Colors::textSecondary
+                          : Colors::textPrimary;
+
+        view.setFont (fontFor (run));
+        view.setColour (juce::TextEditor::textColourId, colour);
+        view.insertTextAtCaret (run.text);
+    }
+
+    view.setFont (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain));
+    view.setColour (juce::TextEditor::textColourId, Colors::textPrimary);
+    view.setCaretPosition (0);
+}
+
+void ChatMessageComponent::showText()
+{
+    // Only answers are written in Markdown; what the user typed shows as typed.
+    if (kind == MessageKind::Assistant)
+    {
+        auto runs = MarkdownText::parse (messageText);
+        codeBlocks = MarkdownText::codeBlockRanges (runs);
+        updateTextView (textView, shownRuns, runs);
+        shownRuns = std::move (runs);
+    }
+    else
+    {
+        codeBlocks.clear();
+        textView.setText (messageText, false);
+    }
+
+    measuredWidth = -1;
+}
+
+void ChatMessageComponent::setMessageText (const juce::String& newText)
+{
+    if (newText == messageText)
+        return;
+
+    messageText = newText;
+    showText();
+    resized();
+    repaint();
+}
+
 bool ChatMessageComponent::shows (const ChatMessage& message) const
 {
     return senderRole == message.role
@@ -53,7 +161,12 @@ int ChatMessageComponent::getPreferredHeight (int width) const
 {
     if (width != measuredWidth)
     {
-        measuredHeight = ChatBubbleLayout::preferredHeight (kind, messageText, width);
+        const auto textWidth = ChatBubbleLayout::geometry (kind, width, 1 << 20).text.getWidth();
+        if (textView.getWidth() != textWidth)
+            textView.setSize (textWidth, juce::jmax (1, textView.getHeight()));
+
+        const auto textHeight = messageText.isEmpty() ? 0 : textView.getTextHeight();
+        measuredHeight = ChatBubbleLayout::preferredHeight (kind, textHeight);
         measuredWidth = width;
     }
 
@@ -66,6 +179,16 @@ void ChatMessageComponent::paint (juce::Graphics& g)
 
     g.setColour (ChatBubbleLayout::fillColour (kind));
     g.fillRoundedRectangle (geometry.body, 12.0f);
+
+    // Code blocks and tables on a darker card, drawn behind the text view.
+    g.setColour (Colors::codeBackground);
+    for (const auto& range : codeBlocks)
+    {
+        const auto lines = textView.getTextBounds (range).getBounds();
+        if (! lines.isEmpty())
+            g.fillRoundedRectangle (juce::Rectangle<int> (geometry.text.getX() - 6, geometry.text.getY() + lines.getY() - 3,
+                                                          geometry.text.getWidth() + 8, lines.getHeight() + 6).toFloat(), 4.0f);
+    }
 
     if (kind == MessageKind::System)
     {

@@ -2,18 +2,21 @@
 
 #include "chat/ChatBubbleLayout.h"
 #include "chat/ChatMessage.h"
+#include "chat/MarkdownText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 // One rounded bubble of the chat: a header ("You" / "Quorvane", none for system
-// lines) and the message text in a read-only, selectable text view.
+// lines) and the message text, its Markdown formatted, in a read-only text view whose
+// text can be selected and copied.
 class ChatMessageComponent : public juce::Component
 {
 public:
     explicit ChatMessageComponent (const ChatMessage& message);
 
+    // Exact: the text view's own layout of the text at that width.
     int getPreferredHeight (int width) const;
 
     void paint (juce::Graphics&) override;
@@ -41,7 +44,17 @@ public:
     // keep it instead of building it again.
     bool shows (const ChatMessage& message) const;
 
+    // A new text for the same message: an answer growing as it streams in.
+    void setMessageText (const juce::String& newText);
+
+    // Shows runs in a view that shows shownRuns, keeping the leading runs the two have
+    // in common: an answer that grows re-lays only its tail.
+    static void updateTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& shownRuns,
+                                const std::vector<MarkdownText::Run>& runs);
+    static juce::Font fontFor (const MarkdownText::Run& run);
+
 private:
+    void showText();
     void paintDragHint (juce::Graphics&, const ChatBubbleLayout::Geometry&);
 
     MessageKind kind;
@@ -50,9 +63,13 @@ private:
     bool messageIsAnalysis = false;
     juce::File attachedFile;
     bool fileDragStarted = false;
-    juce::TextEditor textView;
+    std::vector<MarkdownText::Run> shownRuns;
+    std::vector<juce::Range<int>> codeBlocks;
 
-    // Measuring the text is the costly part of a relayout; widths rarely change.
+    // Measuring sizes the view to the width asked about; the bubble's own layout puts
+    // it back.
+    mutable juce::TextEditor textView;
+
     mutable int measuredWidth = -1;
     mutable int measuredHeight = 0;
 

@@ -23,4 +23,7 @@ const juce::Colour systemBorder  { 0xFF4A4A4A };
 const juce::Colour dropHighlight { 0x4400FF00 };
 // Selected text inside chat bubbles.
 const juce::Colour bubbleSelection { 0xFF4A6A4A };
+// Code, tables and quotes in chat answers.
+const juce::Colour codeText       { 0xFFE8C27A };
+const juce::Colour codeBackground { 0xFF2B2B2B };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/ChatTurn.h"
+#include "ai/StreamedRequest.h"
 #include "ai/KeySettings.h"
 #include "ai/MixAdvicePrompt.h"
 #include "ai/ProviderProfiles.h"
@@ -72,6 +73,14 @@ public:
     // answer arrives in handleMixAdviceReply, if this window still exists by then.
     void callOpenAI (const juce::String& message);
     void handleMixAdviceReply (int statusCode, const juce::String& responseText, AIProvider provider);
+
+    // The mix-advice answer streams in: its bubble grows with the text, Stop (in the
+    // Send button's place while it runs) ends it and keeps what arrived, and the chat
+    // stores the answer once, when it has ended.
+    void showAnswerSoFar (const juce::String& answerSoFar);
+    void handleStreamedMixAdviceReply (const ai::StreamedReply& reply);
+    void stopAnswer();
+    bool isAnswerStreaming() const noexcept { return answerControl != nullptr; }
 
     // The request bodies for the processor's address and model settings. history is the
     // conversation before userText; userText is sent once, as the final message.
@@ -174,6 +183,7 @@ public:
     DAWTextEditor inputEditor;
     juce::TextButton sendButton;
     juce::TextButton clearButton;
+    juce::TextButton stopButton;
 
     std::vector<ChatMessage> chatMessages;
     bool isProcessing = false;
@@ -219,6 +229,16 @@ public:
     std::shared_ptr<presets::ScanControl> presetScan;
 
 private:
+    void startMixAdviceAnswer (const ai::ProviderRequest& request);
+    void finishAnswer (const ai::StreamedReply& reply);
+    void showStopButton (bool shouldShow);
+
+    // The answer in flight, what has arrived of it, and whether this window has told
+    // the user that older turns are no longer sent.
+    std::shared_ptr<ai::ExchangeControl> answerControl;
+    juce::String answerSoFar;
+    bool toldAboutLeftOutTurns = false;
+
     void restoreChatHistory();
     void sendTypedMessage();
     void sendWithMidiTest();

@@ -66,12 +66,13 @@ namespace
         AIProvider provider;
         const char* baseUrl;
         const char* model;
+        const char* contextChars;
     };
 
     constexpr ServiceAttributes serviceAttributes[] {
-        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel" },
-        { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel" },
-        { AIProvider::Google,    "googleBaseUrl",    "googleModel" },
+        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel",    "openaiContextChars" },
+        { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel", "anthropicContextChars" },
+        { AIProvider::Google,    "googleBaseUrl",    "googleModel",    "googleContextChars" },
     };
 
     constexpr const char* webSearchKeyAttribute = "webSearchKey";
@@ -107,6 +108,7 @@ StoredSettings load (const juce::File& settingsFile)
         auto& service = settings.services[names.provider];
         service.baseUrl = xml->getStringAttribute (names.baseUrl);
         service.model = xml->getStringAttribute (names.model);
+        service.contextChars = juce::jmax (0, xml->getIntAttribute (names.contextChars));
     }
 
     settings.webSearchKey = xml->getStringAttribute (webSearchKeyAttribute);
@@ -130,6 +132,9 @@ juce::String toText (const StoredSettings& settings)
 
         if (service.model.isNotEmpty())
             root.setAttribute (names.model, service.model);
+
+        if (service.contextChars > 0)
+            root.setAttribute (names.contextChars, service.contextChars);
     }
 
     if (settings.webSearchKey.isNotEmpty())

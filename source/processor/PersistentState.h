@@ -30,7 +30,14 @@ struct ProviderService
     juce::String baseUrl;
     juce::String model;
 
-    bool operator== (const ProviderService& other) const { return baseUrl == other.baseUrl && model == other.model; }
+    // Characters of prompt, history and message one request may carry; 0: the default.
+    // Only the settings file sets it (no dialog shows it).
+    int contextChars = 0;
+
+    bool operator== (const ProviderService& other) const
+    {
+        return baseUrl == other.baseUrl && model == other.model && contextChars == other.contextChars;
+    }
     bool operator!= (const ProviderService& other) const { return ! operator== (other); }
 };
 
@@ -47,10 +54,11 @@ struct ProviderServices
 
 // The per-user settings file "settings.xml" in the folder "Quorvane" of the user's
 // application-data folder: root "QuorvaneSettings" with "apiKey" and "provider", then
-// optional "<provider>BaseUrl" / "<provider>Model" attributes ("openaiBaseUrl",
-// "anthropicModel", ...) and "webSearchKey" / "webSearchBaseUrl", each written only when
-// it holds something (for addresses and models: something other than the default), so
-// files written before they existed stay valid and unchanged.
+// optional "<provider>BaseUrl" / "<provider>Model" / "<provider>ContextChars" attributes
+// ("openaiBaseUrl", "anthropicModel", "googleContextChars", ...) and "webSearchKey" /
+// "webSearchBaseUrl", each written only when it holds something (for addresses and
+// models: something other than the default; for budgets: a number above 0), so files
+// written before they existed stay valid and unchanged.
 struct StoredSettings
 {
     juce::String apiKey;

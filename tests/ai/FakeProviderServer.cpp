@@ -44,7 +44,35 @@ FakeProviderServer::FakeProviderServer()
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             out.set_header (name.c_str(), value);
-        out.set_content (reply.body, reply.contentType.c_str());
+
+        if (reply.events.empty())
+        {
+            out.set_content (reply.body, reply.contentType.c_str());
+            return;
+        }
+
+        auto next = std::make_shared<size_t> (0);
+        out.set_chunked_content_provider ("text/event-stream",
+                                          [this, reply, next] (size_t, httplib::DataSink& sink)
+                                          {
+                                              if (! waitUnlessReleased (reply.eventDelayMs))
+                                                  return false;
+
+                                              if (*next >= reply.events.size())
+                                              {
+                                                  if (reply.dropAfterEvents)
+                                                      return false;
+                                                  sink.done();
+                                                  return true;
+                                              }
+
+                                              auto event = reply.events[(*next)++];
+                                              const std::string stamp ("{sent-us}");
+                                              if (const auto at = event.find (stamp); at != std::string::npos)
+                                                  event.replace (at, stamp.size(), std::to_string (std::chrono::duration_cast<std::chrono::microseconds> (
+                                                                                       std::chrono::steady_clock::now().time_since_epoch()).count()));
+                                              return sink.write (event.data(), event.size());
+                                          });
     };
 
     server->Get (".*", handle);
@@ -108,6 +136,12 @@ void FakeProviderServer::holdUntilReleased()
 {
     std::unique_lock<std::mutex> lock (mutex);
     changed.wait (lock, [this] { return released; });
+}
+
+bool FakeProviderServer::waitUnlessReleased (int milliseconds)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return ! changed.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, milliseconds)), [this] { return released; });
 }
 
 std::vector<FakeProviderServer::Request> FakeProviderServer::requests() const
@@ -260,6 +294,85 @@ std::string googleModelList (const std::vector<std::string>& generateContentMode
         entries += (entries.empty() ? "" : ",") + std::string (R"({"name":"models/)") + id
                  + R"(","version":"004","displayName":")" + id + R"(","supportedGenerationMethods":["embedContent"]})";
     return R"({"models":[)" + entries + R"(],"nextPageToken":""})";
+}
+
+namespace
+{
+    std::string event (const std::string& data) { return "data: " + data + "\n\n"; }
+
+    std::string namedEvent (const std::string& name, const std::string& data)
+    {
+        return "event: " + name + "\n" + "data: " + data + "\n\n";
+    }
+}
+
+std::vector<std::string> openAIStream (const std::vector<juce::String>& pieces)
+{
+    const std::string head = R"({"id":"chatcmpl-S1","object":"chat.completion.chunk","created":1793000000,"model":"gpt-6.1-sol","choices":[{"index":0,"delta":)";
+
+    std::vector<std::string> events;
+    events.push_back (event (head + R"({"role":"assistant","content":""},"finish_reason":null}]})"));
+    // What local servers send while a reasoning model thinks.
+    events.push_back (event (head + R"({"reasoning_content":"Low end first."},"finish_reason":null}]})"));
+    events.push_back (event (head + R"({"reasoning":"Then the vocal."},"finish_reason":null}]})"));
+    for (const auto& piece : pieces)
+        events.push_back (event (head + R"({"content":)" + jsonString (piece) + R"(},"finish_reason":null}]})"));
+    events.push_back (event (head + R"({},"finish_reason":"stop"}]})"));
+    events.push_back (event ("[DONE]"));
+    return events;
+}
+
+std::vector<std::string> anthropicStream (const std::vector<juce::String>& pieces)
+{
+    std::vector<std::string> events;
+    events.push_back (namedEvent ("message_start", R"({"type":"message_start","message":{"id":"msg_S1","type":"message","role":"assistant","model":"claude-sonnet-5-5","content":[],"stop_reason":null,"usage":{"input_tokens":3100,"output_tokens":1}}})"));
+    events.push_back (namedEvent ("content_block_start", R"({"type":"content_block_start","index":0,"content_block":{"type":"thinking","thinking":"","signature":""}})"));
+    events.push_back (namedEvent ("content_block_delta", R"({"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":"The low end sits 4 dB high."}})"));
+    events.push_back (namedEvent ("content_block_delta", R"({"type":"content_block_delta","index":0,"delta":{"type":"signature_delta","signature":"EqQBCkYIBx"}})"));
+    events.push_back (namedEvent ("content_block_stop", R"({"type":"content_block_stop","index":0})"));
+    events.push_back (namedEvent ("content_block_start", R"({"type":"content_block_start","index":1,"content_block":{"type":"text","text":""}})"));
+    events.push_back (": keep-alive\n\n");
+    events.push_back (namedEvent ("ping", R"({"type": "ping"})"));
+    for (const auto& piece : pieces)
+        events.push_back (namedEvent ("content_block_delta", R"({"type":"content_block_delta","index":1,"delta":{"type":"text_delta","text":)" + jsonString (piece) + "}}"));
+    events.push_back (namedEvent ("content_block_stop", R"({"type":"content_block_stop","index":1})"));
+    events.push_back (namedEvent ("message_delta", R"({"type":"message_delta","delta":{"stop_reason":"end_turn","stop_sequence":null},"usage":{"output_tokens":380}})"));
+    events.push_back (namedEvent ("message_stop", R"({"type":"message_stop"})"));
+    return events;
+}
+
+std::vector<std::string> googleStream (const std::vector<juce::String>& pieces)
+{
+    std::vector<std::string> events;
+    // Google ends its events with CRLF pairs.
+    auto crlf = [] (const std::string& data) { return "data: " + data + "\r\n\r\n"; };
+    events.push_back (crlf (R"({"candidates":[{"content":{"parts":[{"text":"Checking the crest factor first.","thought":true}],"role":"model"},"index":0}],"modelVersion":"gemini-3.8-flash"})"));
+    for (size_t i = 0; i < pieces.size(); ++i)
+        events.push_back (crlf (R"({"candidates":[{"content":{"parts":[{"text":)" + jsonString (pieces[i]) + R"(}],"role":"model"},)"
+                                + (i + 1 == pieces.size() ? std::string (R"("finishReason":"STOP",)") : std::string())
+                                + R"("index":0}],"usageMetadata":{"promptTokenCount":3050},"modelVersion":"gemini-3.8-flash"})"));
+    return events;
+}
+
+std::string openAIStreamError (const juce::String& message)
+{
+    return event (R"({"error":{"message":)" + jsonString (message) + R"(,"type":"server_error","param":null,"code":null}})");
+}
+
+std::string anthropicStreamError (const juce::String& type, const juce::String& message)
+{
+    return namedEvent ("error", R"({"type":"error","error":{"type":)" + jsonString (type) + R"(,"message":)" + jsonString (message) + "}}");
+}
+
+std::string googleStreamError (int code, const juce::String& message)
+{
+    return event (R"({"error":{"code":)" + std::to_string (code) + R"(,"message":)" + jsonString (message) + R"(,"status":"UNAVAILABLE"}})");
+}
+
+std::vector<std::string> withoutEnd (std::vector<std::string> events, size_t endEvents)
+{
+    events.resize (events.size() - juce::jmin (endEvents, events.size()));
+    return events;
 }
 } // namespace provider_replies
 } // namespace testing_support

@@ -39,6 +39,13 @@ public:
         int delayMs = 0;
         bool neverReply = false;    // hold the request until the server goes away
         std::vector<std::pair<std::string, std::string>> headers {};
+
+        // Not empty: the body is sent as these pieces, each after eventDelayMs, with the
+        // content type "text/event-stream" (the body member is not sent). "{sent-us}" in
+        // a piece becomes the steady clock's time in microseconds as it is sent.
+        std::vector<std::string> events {};
+        int eventDelayMs = 0;
+        bool dropAfterEvents = false;   // break the connection instead of ending the body
     };
 
     FakeProviderServer();
@@ -61,6 +68,7 @@ private:
     Reply replyFor (const std::string& path) const;
     void record (Request request);
     void holdUntilReleased();
+    bool waitUnlessReleased (int milliseconds);   // false once the server goes away
 
     std::unique_ptr<httplib::Server> server;
     std::unique_ptr<std::thread> listener;
@@ -106,5 +114,19 @@ std::string openAIModelList (const std::vector<std::string>& ids);
 std::string anthropicModelList (const std::vector<std::string>& ids);
 std::string googleModelList (const std::vector<std::string>& generateContentModels,
                              const std::vector<std::string>& embeddingModels);
+
+// Streamed answers, one server-sent event per element, the answer cut into the given
+// pieces. Each provider's stream opens with reasoning that is not part of the answer.
+std::vector<std::string> openAIStream (const std::vector<juce::String>& pieces);
+std::vector<std::string> anthropicStream (const std::vector<juce::String>& pieces);
+std::vector<std::string> googleStream (const std::vector<juce::String>& pieces);
+
+// The provider's own report of a failure in the middle of a stream.
+std::string openAIStreamError (const juce::String& message);
+std::string anthropicStreamError (const juce::String& type, const juce::String& message);
+std::string googleStreamError (int code, const juce::String& message);
+
+// A stream as the provider sends it, with the error taking the place of the end.
+std::vector<std::string> withoutEnd (std::vector<std::string> events, size_t endEvents);
 } // namespace provider_replies
 } // namespace testing_support

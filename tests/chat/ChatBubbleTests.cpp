@@ -1,5 +1,6 @@
 #include "chat/ChatMessageComponent.h"
 #include "editor/Colors.h"
+#include "editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@ ChatMessage message (const juce::String& role, const juce::String& content)
     m.role = role;
     m.content = content;
     return m;
-}
-
-// Height of text in the bubbles' font at a width, measured here independently
-// of the bubble code.
-int textHeight (const juce::String& text, int width)
-{
-    juce::AttributedString s;
-    s.append (text, juce::Font (13.0f), juce::Colours::white);
-    juce::TextLayout layout;
-    layout.createLayout (s, (float) width);
-    return (int) layout.getHeight();
 }
 
 const juce::String longText = "Your low end is crowded: the kick and the bass both peak around 60 Hz. "
@@ -86,14 +76,23 @@ void PrintTo (const HeightCase& c, std::ostream* os)
 
 class PreferredHeights : public ::testing::TestWithParam<HeightCase> {};
 
-TEST_P (PreferredHeights, AreTextHeightPlusRoomForHeaderAndPadding)
+// Exact by construction: the height comes from the text view's own layout of the
+// (formatted) text at the bubble's width.
+TEST_P (PreferredHeights, AreTheTextViewsOwnTextHeightPlusRoomForHeaderAndPadding)
 {
     const auto& c = GetParam();
     ChatMessageComponent bubble (message (c.role, c.text));
 
-    const auto expected = juce::jmax (50, textHeight (c.text, c.width - 32) + c.extra);
-    EXPECT_EQ (bubble.getPreferredHeight (c.width), expected);
+    const auto preferred = bubble.getPreferredHeight (c.width);
+    bubble.setSize (c.width, preferred);
+    const auto textHeight = c.text.isEmpty() ? 0 : bubble.getTextView().getTextHeight();
+
+    EXPECT_EQ (preferred, juce::jmax (50, textHeight + c.extra));
+    EXPECT_EQ (bubble.getPreferredHeight (c.width), preferred);
 }
+
+const juce::String markdown = "## Low end\nCut **2 dB** at `250 Hz`.\n\n```\neq.cut (250, 2.0);\n```\n"
+                              "| Band | Change |\n|---|---|\n| Low | -2 dB |\n- one\n- two";
 
 INSTANTIATE_TEST_SUITE_P (Table, PreferredHeights, ::testing::Values (
     HeightCase { "user", "", 510, 44 },
@@ -105,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P (Table, PreferredHeights, ::testing::Values (
     HeightCase { "assistant", longText, 200, 44 },
     HeightCase { "user", longText, 300, 44 },
     HeightCase { "system", longText, 200, 24 },
-    HeightCase { "error", "line 1\nline 2\nline 3\nline 4", 510, 44 }));
+    HeightCase { "error", "line 1\nline 2\nline 3\nline 4", 510, 44 },
+    HeightCase { "assistant", markdown, 510, 44 },
+    HeightCase { "assistant", markdown, 180, 44 }));
 
 TEST (PreferredHeight, EmptyTextGivesTheMinimumOf50)
 {
@@ -172,6 +173,18 @@ TEST (TextView, EveryLineFitsInTheBubble)
             for (int letters = 1 + random.nextInt (11); --letters >= 0;)
                 text << (juce::juce_wchar) ('a' + random.nextInt (26));
             text << (random.nextInt (8) == 0 ? ", " : " ");
+
+            // Formatting changes fonts and widths; the measure must still hold.
+            switch (random.nextInt (24))
+            {
+                case 0: text << "**bold words** "; break;
+                case 1: text << "`code` "; break;
+                case 2: text << "\n## Heading\n"; break;
+                case 3: text << "\n- item\n"; break;
+                case 4: text << "\n```\nint x = 1;\n```\n"; break;
+                case 5: text << "\n| a | b |\n|---|---|\n| 1 | 2 |\n"; break;
+                default: break;
+            }
         }
 
         const auto role = random.nextBool() ? "assistant" : "system";
@@ -268,5 +281,61 @@ TEST (BubblePaint, SystemBubblesHaveAnOutlineAndNoHeader)
     const juce::Rectangle<int> header (16, 10, 100, 16);
     EXPECT_GT (brightest (assistant, header), (int) (Colors::aiBubble.getBrightness() * 255.0f) + 40);
     EXPECT_EQ (brightest (system, header), (int) (Colors::systemBubble.getBrightness() * 255.0f));
+}
+}
+
+namespace
+{
+// A formatted answer as the chat shows it; the image is left in test-artifacts.
+TEST (BubblePaint, FormattedAnswersShowHeadingsCodeAndTables)
+{
+    const auto text = juce::String::fromUTF8 (
+        "# Mix check\n"
+        "HEALTH: 7\n"
+        "## Low end\n"
+        "The kick and bass **fight around 60 Hz**; the pads are *a little* wide. Use `EQ Eight` on the bass:\n"
+        "1. Cut **2 dB** at 250 Hz\n"
+        "2. Add a *gentle* shelf above 8 kHz\n"
+        "   - on the overheads only\n"
+        "```\n"
+        "bass.eq.cut (250 Hz, -2 dB, Q 1.4)\n"
+        "```\n"
+        "| Band | Now | Target |\n"
+        "|---|---|---|\n"
+        "| Low | -9 dB | -12 dB |\n"
+        "| High | -20 dB | -16 dB |\n"
+        "> Check it on headphones too.");
+
+    ChatMessageComponent bubble (message ("assistant", text));
+    const auto height = bubble.getPreferredHeight (500);
+    bubble.setSize (500, height);
+
+    juce::Image image (juce::Image::ARGB, 500, height, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (Colors::background);
+        bubble.paintEntireComponent (g, false);
+    }
+    testing_support::savePng (image, "markdown-bubble.png");
+
+    // The code block and the table sit on the darker code background.
+    int codeBackground = 0, codeText = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 500; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            codeBackground += pixel == Colors::codeBackground ? 1 : 0;
+            codeText += std::abs (pixel.getHue() - Colors::codeText.getHue()) < 0.03f && pixel.getSaturation() > 0.3f ? 1 : 0;
+        }
+    EXPECT_GT (codeBackground, 500 * 40);
+    EXPECT_GT (codeText, 200);
+
+    // The markup itself is not shown; the text view holds the words.
+    const auto shown = bubble.getTextView().getText();
+    EXPECT_FALSE (shown.contains ("**"));
+    EXPECT_FALSE (shown.contains ("```"));
+    EXPECT_FALSE (shown.contains ("|---"));
+    EXPECT_TRUE (shown.contains ("fight around 60 Hz"));
+    EXPECT_TRUE (shown.contains ("HEALTH: 7\n"));
 }
 }

@@ -89,11 +89,11 @@ TEST_P (ConversationOverTheWire, SendsTheHistoryAndTheNewMessageOnceWithTheKeyIn
     EXPECT_EQ (occurrences (received.body, replies::jsonString (question)), 1u);
 
     // The whole body is the one the pure builders make from the conversation before the
-    // new message and the prompt from this window's state.
+    // new message and the prompt from this window's state, asking for a streamed answer.
     const ai::ChatHistory before { { "user", "Is the kick too loud?" }, { "assistant", "A little: pull it down 2 dB." } };
     const auto prompt = ai::buildMixAdviceSystemPrompt (processor.getFeatureJSON(), "Hip-Hop / Trap", 5, {}, {}, std::nullopt);
     const auto endpoint = ai::resolveEndpoint (c.provider, processor.providerServices[c.provider]);
-    EXPECT_EQ (received.body, ai::buildRequestBody (prompt, before, question, {}, {}, endpoint).toStdString());
+    EXPECT_EQ (received.body, ai::buildRequestBody (prompt, before, question, {}, {}, endpoint, ai::AnswerDelivery::streamed).toStdString());
 
     ASSERT_EQ (editor->chatMessages.size(), 4u);
     EXPECT_EQ (editor->chatMessages[2].content, question);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P (Providers, ConversationOverTheWire, ::testing::Values 
                replies::openAIAnswer ("Cut 2 dB at 250 Hz.") },
     WireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key", "sk-test-7f3a", "assistant",
                replies::anthropicAnswer ("Cut 2 dB at 250 Hz.") },
-    WireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key", "sk-test-7f3a",
+    WireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse", "x-goog-api-key", "sk-test-7f3a",
                "model", replies::googleAnswer ("Cut 2 dB at 250 Hz.") }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 

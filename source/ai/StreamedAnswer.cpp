@@ -1,0 +1,167 @@
+#include "ai/StreamedAnswer.h"
+
+#include "ai/ProviderJson.h"
+
+namespace ai
+{
+const char* const stoppedMark = "*(stopped)*";
+
+namespace
+{
+    // What Anthropic's error types stand for when they come as an HTTP status.
+    int anthropicStatusFor (const juce::String& errorType)
+    {
+        struct Entry { const char* type; int status; };
+        static constexpr Entry table[] {
+            { "invalid_request_error", 400 }, { "authentication_error", 401 }, { "billing_error", 402 },
+            { "permission_error", 403 },      { "not_found_error", 404 },      { "request_too_large", 413 },
+            { "rate_limit_error", 429 },      { "api_error", 500 },            { "timeout_error", 504 },
+            { "overloaded_error", 529 },
+        };
+
+        for (const auto& entry : table)
+            if (errorType == entry.type)
+                return entry.status;
+        return 0;
+    }
+
+    int numericCode (const juce::var& value)
+    {
+        return value.isInt() || value.isInt64() || value.isDouble() ? (int) value : 0;
+    }
+}
+
+StreamedAnswer::StreamedAnswer (AIProvider p) : provider (p) {}
+
+bool StreamedAnswer::take (const ServerSentEvents::Event& event)
+{
+    const auto before = answer.length();
+
+    if (provider == AIProvider::OpenAI && event.data.trim() == "[DONE]")
+    {
+        complete = true;
+        return false;
+    }
+
+    const auto data = parseProviderJson (event.data);
+    if (! data.isObject())
+        return false;
+
+    switch (provider)
+    {
+        case AIProvider::OpenAI:    takeOpenAI (data); break;
+        case AIProvider::Anthropic: takeAnthropic (event.name.isNotEmpty() ? event.name : data["type"].toString(), data); break;
+        case AIProvider::Google:    takeGoogle (data); break;
+    }
+
+    return answer.length() != before;
+}
+
+void StreamedAnswer::append (const juce::String& piece)
+{
+    answer << piece;
+    sawText = true;
+}
+
+void StreamedAnswer::fail (int statusCode)
+{
+    failed = true;
+    code = statusCode;
+}
+
+void StreamedAnswer::takeOpenAI (const juce::var& data)
+{
+    if (data.hasProperty ("error"))
+    {
+        fail (numericCode (data["error"]["code"]));
+        return;
+    }
+
+    const auto* choices = data["choices"].getArray();
+    if (choices == nullptr || choices->isEmpty())
+        return;
+
+    const auto& choice = choices->getReference (0);
+    const auto delta = choice["delta"];
+
+    if (delta["content"].isString())
+        append (delta["content"].toString());
+    else if (delta.hasProperty ("content"))
+        sawText = true;
+
+    if (delta["refusal"].isString())
+        append (delta["refusal"].toString());
+
+    if (choice["finish_reason"].isString())
+        complete = true;
+}
+
+void StreamedAnswer::takeAnthropic (const juce::String& type, const juce::var& data)
+{
+    if (type == "content_block_start" && data["content_block"]["type"].toString() == "text")
+    {
+        append (data["content_block"]["text"].toString());
+    }
+    else if (type == "content_block_delta" && data["delta"]["type"].toString() == "text_delta")
+    {
+        append (data["delta"]["text"].toString());
+    }
+    else if (type == "message_stop")
+    {
+        complete = true;
+    }
+    else if (type == "error")
+    {
+        fail (anthropicStatusFor (data["error"]["type"].toString()));
+    }
+}
+
+void StreamedAnswer::takeGoogle (const juce::var& data)
+{
+    if (data.hasProperty ("error"))
+    {
+        fail (numericCode (data["error"]["code"]));
+        return;
+    }
+
+    const auto* candidates = data["candidates"].getArray();
+    if (candidates == nullptr || candidates->isEmpty())
+        return;
+
+    const auto& candidate = candidates->getReference (0);
+
+    if (const auto* parts = candidate["content"]["parts"].getArray())
+        for (const auto& part : *parts)
+            if (part.hasProperty ("text") && ! static_cast<bool> (part["thought"]))
+                append (part["text"].toString());
+
+    if (candidate["finishReason"].isString())
+        complete = true;
+}
+
+CompletionReport reportStreamedCompletion (const StreamedReply& reply)
+{
+    if (reply.stopped)
+        return { "Stopped", reply.answer.isEmpty() ? juce::String (stoppedMark) : reply.answer + "\n\n" + stoppedMark, false };
+
+    if (! reply.streamed)
+        return reportCompletion (reply.statusCode, reply.responseText, reply.provider, false);
+
+    if (reply.statusCode == 200 && reply.complete && ! reply.providerError)
+    {
+        // The same answer given whole: an answer without any text piece reads as the
+        // reply shape missing, except on OpenAI, whose null content is an empty answer.
+        const auto answer = ! reply.answerHasText && reply.provider != AIProvider::OpenAI
+                              ? juce::String (parseFailureText) : reply.answer;
+
+        if (answer.startsWith ("Error:"))
+            return { "Parse error", answer, false };
+
+        return { "Ready", answer, answer.contains ("HEALTH:") && answer.contains ("REC1:") };
+    }
+
+    const auto code = reply.providerError ? reply.providerErrorCode : 0;
+    const auto errorText = "API Error (code " + juce::String (code) + ")";
+    return { "Error: " + juce::String (code), reply.answer.isEmpty() ? errorText : reply.answer + "\n\n" + errorText, false };
+}
+} // namespace ai

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ai/ReplyExtraction.h"
+#include "ai/ServerSentEvents.h"
+
+// A provider's answer as it arrives in server-sent events, one event at a time, and what
+// the chat reports once the exchange has ended.
+//
+// OpenAI and servers that speak its protocol: "data:" objects whose choices[0].delta
+// carries "content" (and "refusal"); reasoning ("reasoning_content", "reasoning") is not
+// answer text; "data: [DONE]" or a finish_reason ends the answer.
+// Anthropic: "content_block_delta" events with a "text_delta" (thinking and signature
+// deltas are not answer text); "message_stop" ends it; an "error" event breaks it off.
+// Google: every event is a whole reply of the non-streamed shape holding the next piece;
+// parts marked "thought" are reasoning; a finishReason ends the answer.
+namespace ai
+{
+class StreamedAnswer
+{
+public:
+    explicit StreamedAnswer (AIProvider provider);
+
+    // Takes one event; true when it added answer text (an empty piece adds none).
+    bool take (const ServerSentEvents::Event& event);
+
+    const juce::String& text() const noexcept { return answer; }
+
+    // The provider said the answer is finished.
+    bool isComplete() const noexcept { return complete; }
+
+    // The provider reported an error inside the stream; errorCode is the HTTP status it
+    // stands for (0 when the report names none).
+    bool hasError() const noexcept { return failed; }
+    int errorCode() const noexcept { return code; }
+
+    // Whether any piece of answer text (even an empty one) arrived.
+    bool hasTextMember() const noexcept { return sawText; }
+
+private:
+    void takeOpenAI (const juce::var& data);
+    void takeAnthropic (const juce::String& type, const juce::var& data);
+    void takeGoogle (const juce::var& data);
+    void fail (int statusCode);
+    void append (const juce::String& piece);
+
+    AIProvider provider;
+    juce::String answer;
+    bool complete = false;
+    bool failed = false;
+    bool sawText = false;
+    int code = 0;
+};
+
+// How one streamed exchange ended, as the completion sees it.
+struct StreamedReply
+{
+    AIProvider provider = AIProvider::OpenAI;
+    int statusCode = 0;         // 0: no answer, or broken off / ended by the time limit
+    bool streamed = false;      // the server answered with an event stream
+    juce::String responseText;  // the whole body, when it was not streamed
+    juce::String answer;        // what arrived of a streamed answer
+    bool answerHasText = false; // a text piece arrived, even an empty one
+    bool complete = false;
+    bool providerError = false;
+    int providerErrorCode = 0;
+    bool stopped = false;       // the user (or the window's closing) ended it
+};
+
+extern const char* const stoppedMark;   // "*(stopped)*", on its own line after the text
+
+// The status line and the one "assistant" message of a finished streamed turn. A
+// complete stream reports exactly what the same answer given whole would; a stopped
+// one keeps what arrived, marked; one broken off keeps what arrived and adds the error
+// report. A reply that was not streamed is reported as ever.
+CompletionReport reportStreamedCompletion (const StreamedReply& reply);
+} // namespace ai

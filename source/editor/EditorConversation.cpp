@@ -1,0 +1,171 @@
+#include "editor/PluginEditor.h"
+
+#include "ai/ContextBudget.h"
+#include "ai/HttpExchange.h"
+#include "ai/ImageAnalysis.h"
+#include "ai/ProviderRequest.h"
+#include "ai/ReplyExtraction.h"
+#include "ai/WebSearch.h"
+#include "chat/ChatHistoryText.h"
+#include "editor/EditorLayout.h"
+#include "editor/FileDropRules.h"
+#include "editor/GenerateMidiDialog.h"
+#include "editor/KeyDialog.h"
+#include "editor/ThinkingIndicator.h"
+#include "midi/GeneratedMidiFile.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
+#include "presets/InstrumentSelection.h"
+#include "midi/NoteNames.h"
+
+// The mix-advice chat: typed messages, the streamed answer, Stop.
+
+void QuorvaneEditor::sendTypedMessage()
+{
+    // Sent exactly as typed: leading and trailing spaces may be deliberate.
+    const auto text = inputEditor.getText();
+    if (text.isEmpty() || isProcessing)
+        return;
+
+    callOpenAI (text);
+
+    // A turn stopped by the key check leaves the text, so it can be sent again once a
+    // key is stored.
+    if (! isProcessing)
+        return;
+
+    // Also forgets the undo history, so an undo cannot bring the sent text back.
+    inputEditor.clear();
+}
+
+void QuorvaneEditor::sendWithMidiTest()
+{
+    const auto text = inputEditor.getText().trim();
+    if (text.isEmpty() || isProcessing)
+        return;
+
+    if (midi::isMidiRequest (text))
+        requestMidiGeneration();
+    else
+        callOpenAI (text);
+
+    // As with Return: a turn stopped by the key check keeps the text for another try.
+    if (processorRef.apiKey.isEmpty())
+        return;
+
+    inputEditor.clear();
+}
+
+void QuorvaneEditor::callOpenAI (const juce::String& message)
+{
+    if (! checkApiKeyAndPrompt())
+        return;
+
+    enterWaitingState();
+
+    const auto styleName = styleSelector.getText();
+    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
+                                                              styleSelector.getSelectedId(), installedPresets,
+                                                              selectedInstrument, importedAudioSummary());
+    const auto userText = ai::mixAdviceUserText (message, styleName);
+
+    // Taken before the message joins the chat: it travels once, as the final message.
+    // A long chat sends only its newest turns that fit the provider's budget.
+    const auto endpoint = endpointFor (processorRef.provider);
+    const auto history = ai::fitHistoryToBudget (conversationSoFar(), systemPrompt, userText, endpoint.contextChars);
+
+    if (history.turnsLeftOut > 0 && ! toldAboutLeftOutTurns)
+    {
+        toldAboutLeftOutTurns = true;
+        appendToChat ("assistant", ai::leftOutTurnsNotice (history.turnsLeftOut), false);
+    }
+
+    appendToChat ("user", userText, false);
+
+    startMixAdviceAnswer (ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey,
+                                                                  systemPrompt, history.turns, userText));
+}
+
+void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request)
+{
+    answerSoFar.clear();
+
+    // Callbacks of an answer that was stopped meanwhile find another one (or none) here.
+    auto thisAnswer = std::make_shared<std::weak_ptr<ai::ExchangeControl>>();
+    auto isCurrent = [thisAnswer] (QuorvaneEditor& editor)
+    {
+        return editor.answerControl != nullptr && editor.answerControl == thisAnswer->lock();
+    };
+
+    answerControl = ai::startStreamedProviderRequest (
+        request, ai::ExchangeLimits::forConversation(),
+        { [handle = getHandle(), isCurrent] (const juce::String& text)
+          {
+              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+                  editor->showAnswerSoFar (text);
+          },
+          [handle = getHandle(), isCurrent] (const ai::StreamedReply& reply)
+          {
+              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+                  editor->handleStreamedMixAdviceReply (reply);
+          } });
+
+    *thisAnswer = answerControl;
+    showStopButton (true);
+}
+
+void QuorvaneEditor::showAnswerSoFar (const juce::String& text)
+{
+    answerSoFar = text;
+    chatList.showPendingAnswer (text);
+}
+
+void QuorvaneEditor::handleStreamedMixAdviceReply (const ai::StreamedReply& reply)
+{
+    finishAnswer (reply);
+}
+
+void QuorvaneEditor::handleMixAdviceReply (int statusCode, const juce::String& responseText, AIProvider provider)
+{
+    ai::StreamedReply reply;
+    reply.provider = provider;
+    reply.statusCode = statusCode;
+    reply.responseText = responseText;
+    finishAnswer (reply);
+}
+
+void QuorvaneEditor::stopAnswer()
+{
+    if (answerControl == nullptr)
+        return;
+
+    answerControl->stop();
+
+    ai::StreamedReply reply;
+    reply.provider = processorRef.provider;
+    reply.answer = answerSoFar;
+    reply.stopped = true;
+    finishAnswer (reply);
+}
+
+void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)
+{
+    const auto report = ai::reportStreamedCompletion (reply);
+
+    // The growing bubble becomes the answer's bubble when it already shows that text.
+    if (report.chatText != answerSoFar || report.isAnalysis)
+        chatList.removePendingAnswer();
+
+    answerControl.reset();
+    answerSoFar.clear();
+    leaveWaitingState();
+
+    statusLabel.setText (report.statusText, juce::dontSendNotification);
+    appendToChat ("assistant", report.chatText, report.isAnalysis);
+}
+
+void QuorvaneEditor::showStopButton (bool shouldShow)
+{
+    stopButton.setVisible (shouldShow);
+    sendButton.setVisible (! shouldShow);
+}

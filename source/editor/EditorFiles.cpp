@@ -1,0 +1,219 @@
+#include "editor/PluginEditor.h"
+
+#include "ai/ContextBudget.h"
+#include "ai/HttpExchange.h"
+#include "ai/ImageAnalysis.h"
+#include "ai/ProviderRequest.h"
+#include "ai/ReplyExtraction.h"
+#include "ai/WebSearch.h"
+#include "chat/ChatHistoryText.h"
+#include "editor/EditorLayout.h"
+#include "editor/FileDropRules.h"
+#include "editor/GenerateMidiDialog.h"
+#include "editor/KeyDialog.h"
+#include "editor/ThinkingIndicator.h"
+#include "midi/GeneratedMidiFile.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
+#include "presets/InstrumentSelection.h"
+#include "midi/NoteNames.h"
+
+// Files handed to the window: imported audio, MIDI files and pictures.
+
+void QuorvaneEditor::openImportDialog()
+{
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework's chooser here is a window of its own on the desktop, which a host
+    // may hide behind its own; the dialog lives inside the plug-in window instead.
+    importBrowser = std::make_unique<ImportBrowser> (FileDropRules::importDialogTitle, desktop,
+                                                     FileDropRules::importFilePatterns,
+                                                     [handle = getHandle()] (const juce::File& chosen)
+                                                     {
+                                                         handle.post ([chosen] (QuorvaneEditor& editor)
+                                                                      {
+                                                                          editor.importBrowser.reset();
+                                                                          editor.handleChosenFile (chosen);
+                                                                      });
+                                                     });
+    importBrowser->setBounds (getLocalBounds());
+    // Under the dialog overlay, so a dialog opened meanwhile shows above it.
+    addAndMakeVisible (*importBrowser, getIndexOfChildComponent (&dialogOverlay));
+    importBrowser->grabKeyboardFocus();
+   #else
+    fileChooser = std::make_unique<juce::FileChooser> (FileDropRules::importDialogTitle, desktop,
+                                                       FileDropRules::importFilePatterns, true);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [handle = getHandle()] (const juce::FileChooser& chooser)
+                              {
+                                  if (auto* editor = handle.get())
+                                      editor->handleChosenFile (chooser.getResult());
+                              });
+   #endif
+}
+
+void QuorvaneEditor::handleChosenFile (const juce::File& file)
+{
+    const auto routed = FileDropRules::routeChosenFile (file);
+    if (routed.target == FileDropRules::Target::midi)
+        parseMidiFile (routed.file);
+    else if (routed.target == FileDropRules::Target::audio)
+        analyzeAudioFile (routed.file);
+}
+
+juce::String QuorvaneEditor::noteNumberToName (int noteNumber)
+{
+    return midi::noteNumberToName (noteNumber);
+}
+
+void QuorvaneEditor::parseMidiFile (const juce::File& file)
+{
+    const auto reading = midi::readMidiFile (file);
+    statusLabel.setText (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount), juce::dontSendNotification);
+
+    if (reading.outcome != midi::MidiReadOutcome::read)
+        return;
+
+    const auto& summary = reading.summary;
+    noteSequenceText = summary.noteSequenceText;
+    midiNoteCount = summary.midiNoteCount;
+    midiLowestNote = summary.midiLowestNote;
+    midiHighestNote = summary.midiHighestNote;
+    midiAverageVelocity = summary.midiAverageVelocity;
+    midiDurationSeconds = summary.midiDurationSeconds;
+    midiAverageNoteLength = summary.midiAverageNoteLength;
+    midiShortestNote = summary.midiShortestNote;
+    midiLongestNote = summary.midiLongestNote;
+    mostUsedNotesText = summary.mostUsedNotesText;
+    hasMidiSummary = true;
+
+    if (midiNoteCount == 0)
+    {
+        appendToChat ("assistant", midi::noMidiContentText, false);
+        return;
+    }
+
+    callOpenAI (midi::midiAnalysisQuestion (summary));
+}
+
+void QuorvaneEditor::analyzeAudioFile (const juce::File& file)
+{
+    statusLabel.setText (analysis::audioImportProgressStatus, juce::dontSendNotification);
+
+    // Decoding and measuring 30 seconds of a compressed file takes longer than a host
+    // lets its window stand still.
+    fileWork.addJob ([file, handle = getHandle()]
+                     {
+                         const auto imported = analysis::importAudioFile (file);
+                         handle.post ([imported] (QuorvaneEditor& editor) { editor.finishAudioImport (imported); });
+                     });
+}
+
+void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& imported)
+{
+    if (! imported.opened)
+    {
+        statusLabel.setText (analysis::audioImportErrorStatus, juce::dontSendNotification);
+        appendToChat ("assistant", analysis::audioImportErrorChat, false);
+        return;
+    }
+
+    const auto& figures = imported.figures;
+    importedAudioFileName = imported.fileName;
+    importedAudioDuration = (float) imported.durationSeconds;
+    importedAudioRmsDb = figures.rmsDb;
+    importedAudioPeakDb = figures.peakDb;
+    importedAudioCentroidHz = figures.centroidHz;
+    importedAudioWidth = figures.width;
+    importedAudioLowDb = figures.lowDb;
+    importedAudioMidDb = figures.midDb;
+    importedAudioHighDb = figures.highDb;
+    importedAudioBpm = figures.bpm;
+    importedAudioKeyRoot = figures.keyRoot;
+    importedAudioIsMinor = figures.isMinor;
+    hasImportedAudio = true;
+
+    statusLabel.setText (analysis::offlineStatusText (figures), juce::dontSendNotification);
+    appendToChat ("system", analysis::offlineChatText (imported.fileName, imported.durationSeconds, figures), false);
+}
+
+void QuorvaneEditor::processDroppedImage (const juce::File& file)
+{
+    if (ai::isDroppedImageTooLarge (file))
+    {
+        statusLabel.setText (ai::imageTooLargeText, juce::dontSendNotification);
+        return;
+    }
+
+    // The picture must fit the provider's limits beside the rest of the request, which
+    // is no larger than this turn would be without it.
+    const auto provider = processorRef.provider;
+    const auto restOfRequest = ai::buildRequestBody (ai::buildVisionSystemPrompt (processorRef.getFeatureJSON(), styleSelector.getText()),
+                                                     conversationSoFar(), ai::imageUserText, {}, {}, endpointFor (provider))
+                                   .getNumBytesAsUTF8() + 4096;
+
+    // Reading, decoding and re-encoding a large picture would stall the host's window.
+    fileWork.addJob ([file, limits = ai::imageLimitsFor (provider), restOfRequest, handle = getHandle()]
+                     {
+                         const auto prepared = ai::prepareDroppedImage (file, limits, (juce::int64) restOfRequest);
+                         handle.post ([prepared, fileName = file.getFileName()] (QuorvaneEditor& editor)
+                                      {
+                                          if (prepared.check != ai::DroppedImageCheck::ready)
+                                          {
+                                              editor.statusLabel.setText (ai::statusTextFor (prepared.check), juce::dontSendNotification);
+                                              return;
+                                          }
+
+                                          editor.lastImageBase64 = prepared.base64;
+                                          editor.lastImageMimeType = prepared.mimeType;
+                                          editor.statusLabel.setText (ai::imageLoadedStatusText (fileName), juce::dontSendNotification);
+                                          editor.callOpenAIWithImage (ai::imageUserText, prepared.base64, prepared.mimeType);
+                                      });
+                     });
+}
+
+void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64,
+                                          const juce::String& imageMimeType)
+{
+    if (! checkApiKeyAndPrompt())
+        return;
+
+    enterWaitingState();
+
+    const auto systemPrompt = ai::buildVisionSystemPrompt (processorRef.getFeatureJSON(), styleSelector.getText());
+
+    // Taken before the entry joins the chat: the picture travels once, with the final message.
+    const auto history = conversationSoFar();
+
+    ChatMessage entry;
+    entry.role = "user";
+    entry.content = userText;
+    entry.imagePreview = ai::imagePreviewText (imageBase64);
+    entry.imageMimeType = imageMimeType;
+    chatMessages.push_back (std::move (entry));
+    chatList.rebuildFromHistory (chatMessages);
+    saveChatHistory();
+
+    const auto provider = processorRef.provider;
+    const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey,
+                                                         systemPrompt, history, userText, imageBase64, imageMimeType);
+
+    ai::startProviderRequest (request, ai::ExchangeLimits::forImageRequest(),
+                              [handle = getHandle()] (int statusCode, juce::String responseText, AIProvider requestProvider)
+                              {
+                                  if (auto* editor = handle.get())
+                                      editor->handleImageReply (statusCode, responseText, requestProvider);
+                              });
+}
+
+void QuorvaneEditor::handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider)
+{
+    leaveWaitingState();
+    lastImageBase64.clear();
+    lastImageMimeType.clear();
+
+    const auto report = ai::reportCompletion (statusCode, responseText, provider, true);
+    statusLabel.setText (report.statusText, juce::dontSendNotification);
+    appendToChat ("assistant", report.chatText, report.isAnalysis);
+}

@@ -1,0 +1,163 @@
+#include "editor/PluginEditor.h"
+
+#include "ai/ContextBudget.h"
+#include "ai/HttpExchange.h"
+#include "ai/ImageAnalysis.h"
+#include "ai/ProviderRequest.h"
+#include "ai/ReplyExtraction.h"
+#include "ai/WebSearch.h"
+#include "chat/ChatHistoryText.h"
+#include "editor/EditorLayout.h"
+#include "editor/FileDropRules.h"
+#include "editor/GenerateMidiDialog.h"
+#include "editor/KeyDialog.h"
+#include "editor/ThinkingIndicator.h"
+#include "midi/GeneratedMidiFile.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
+#include "presets/InstrumentSelection.h"
+#include "midi/NoteNames.h"
+
+// The preset scan, the instrument selector and preset recommendations.
+
+void QuorvaneEditor::scanPresetDirectories()
+{
+    auto control = std::make_shared<presets::ScanControl>();
+    presetScan = control;
+
+    // No folders to look in at all: nothing to wait for, and nothing to report.
+    if (processorRef.presetLocations.roots.empty())
+    {
+        control->finished = true;
+        presetScanFinished = true;
+        return;
+    }
+
+    auto scan = [control, locations = processorRef.presetLocations, handle = getHandle()]
+    {
+        auto found = presets::scanPresetDirectories (locations, control.get());
+
+        if (! control->cancelled)
+            handle.post ([found = std::move (found)] (QuorvaneEditor& editor) mutable
+                         { editor.finishPresetScan (std::move (found)); });
+
+        control->finished = true;
+    };
+
+    if (! ai::launchTrackedWorker (std::move (scan)))
+    {
+        control->finished = true;
+        finishPresetScan ({});
+    }
+}
+
+void QuorvaneEditor::finishPresetScan (std::vector<PresetInfo> presets)
+{
+    // Published only now, complete: nothing on this thread ever sees a list being filled.
+    installedPresets = std::move (presets);
+    presetScanFinished = true;
+
+    statusLabel.setText (presets::scanStatusText (installedPresets.size()), juce::dontSendNotification);
+
+    if (! installedPresets.empty())
+        populateInstrumentSelector();
+}
+
+void QuorvaneEditor::populateInstrumentSelector()
+{
+    instrumentSelector.clear (juce::dontSendNotification);
+
+    for (const auto& item : presets::instrumentSelectorItems (installedPresets))
+        instrumentSelector.addItem (item.text, item.id);
+
+    instrumentSelector.setSelectedId (presets::placeholderItemId, juce::sendNotificationAsync);
+}
+
+void QuorvaneEditor::instrumentSelectionChanged()
+{
+    if (instrumentSelector.getSelectedId() <= presets::placeholderItemId)
+    {
+        selectedInstrument.clear();
+        recommendButton.setEnabled (false);
+        return;
+    }
+
+    selectedInstrument = presets::instrumentFromItemText (instrumentSelector.getText());
+
+    // While any request is in flight the button stays off; its completion turns it on.
+    recommendButton.setEnabled (! isProcessing);
+
+    statusLabel.setText (presets::selectionStatusText (selectedInstrument,
+                                                       presets::countPresetsFor (installedPresets, selectedInstrument)),
+                         juce::dontSendNotification);
+}
+
+void QuorvaneEditor::recommendPreset()
+{
+    // One request at a time, whichever feature started the one in flight.
+    if (isProcessing || ! checkApiKeyAndPrompt())
+        return;
+
+    if (const auto refusal = presets::recommendationRefusal (installedPresets, selectedInstrument))
+    {
+        appendToChat ("assistant", *refusal, false);
+        return;
+    }
+
+    const auto styleName = styleSelector.getText();
+    appendToChat ("user", presets::recommendationRequestText (selectedInstrument, styleName), false);
+
+    isProcessing = true;
+    analyzeButton.setEnabled (false);
+    sendButton.setEnabled (false);
+    recommendButton.setEnabled (false);
+
+    statusLabel.setText ("Searching web for preset info...", juce::dontSendNotification);
+    thinkingDots = 0;
+    startTimer (500);
+
+    // Copied here: the worker reads nothing that the message thread may change.
+    const auto provider = processorRef.provider;
+    presets::RecommendationJob job { endpointFor (provider), processorRef.apiKey, selectedInstrument, styleName,
+                                     presets::presetListText (installedPresets, selectedInstrument) };
+
+    auto work = [job = std::move (job), research = presetResearch(), handle = getHandle()]
+    {
+        const auto outcome = presets::runRecommendation (job, research, [handle]
+        {
+            handle.post ([] (QuorvaneEditor& editor)
+                         { editor.statusLabel.setText ("Analyzing presets...", juce::dontSendNotification); });
+        });
+
+        handle.post ([outcome] (QuorvaneEditor& editor) { editor.handleRecommendationReply (outcome); });
+    };
+
+    if (! ai::launchTrackedWorker (std::move (work)))
+    {
+        presets::RecommendationOutcome noWorker;
+        noWorker.provider = provider;
+        handleRecommendationReply (noWorker);
+    }
+}
+
+std::function<juce::String (const juce::String&, const juce::String&)> QuorvaneEditor::presetResearch() const
+{
+    return [key = processorRef.webSearchKey, baseUrl = processorRef.webSearchBaseUrl] (const juce::String& instrument,
+                                                                                      const juce::String& styleName)
+    {
+        return ai::formatPresetResearch (ai::performWebSearch (ai::presetSearchQuery (instrument, styleName), key, baseUrl));
+    };
+}
+
+void QuorvaneEditor::handleRecommendationReply (const presets::RecommendationOutcome& outcome)
+{
+    stopTimer();
+    isProcessing = false;
+    analyzeButton.setEnabled (true);
+    sendButton.setEnabled (true);
+    recommendButton.setEnabled (true);
+
+    const auto report = presets::reportRecommendation (outcome, selectedInstrument);
+    statusLabel.setText (report.statusText, juce::dontSendNotification);
+    appendToChat ("assistant", report.chatText, false);
+}

@@ -1,0 +1,232 @@
+#include "ai/FakeProviderServer.h"
+#include "ai/StreamedAnswer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+namespace replies = testing_support::provider_replies;
+using Events = std::vector<ai::ServerSentEvents::Event>;
+
+std::string joined (const std::vector<std::string>& pieces)
+{
+    std::string all;
+    for (const auto& piece : pieces)
+        all += piece;
+    return all;
+}
+
+Events eventsOf (const std::string& stream, size_t pieceSize)
+{
+    ai::ServerSentEvents parser;
+    Events events;
+    for (size_t at = 0; at < stream.size(); at += pieceSize)
+        for (auto& e : parser.feed (stream.data() + at, juce::jmin (pieceSize, stream.size() - at)))
+            events.push_back (e);
+    for (auto& e : parser.finish())
+        events.push_back (e);
+    return events;
+}
+
+//------------------------------------------------------------------------------
+TEST (ServerSentEvents, GiveTheSameEventsHoweverTheBytesAreCut)
+{
+    // CRLF and LF line ends, a comment, a named event, data over two lines, a field
+    // without a space after its colon, a multi-byte character and a last event that
+    // the body ends without its blank line.
+    const std::string stream = ": hello\r\n\r\nevent: message_start\r\ndata: {\"a\":1}\r\n\r\n"
+                               "data: first\ndata: second\n\ndata:tight\n\nid: 7\nretry: 10\n\n"
+                               "data: caf\xc3\xa9 \xf0\x9f\x8e\xb5\n\ndata: [DONE]";
+
+    const auto whole = eventsOf (stream, stream.size());
+    ASSERT_EQ (whole.size(), 5u);
+    EXPECT_EQ (whole[0].name, "message_start");
+    EXPECT_EQ (whole[0].data, "{\"a\":1}");
+    EXPECT_EQ (whole[1].name, "");
+    EXPECT_EQ (whole[1].data, "first\nsecond");
+    EXPECT_EQ (whole[2].data, "tight");
+    EXPECT_EQ (whole[3].data, juce::String::fromUTF8 ("caf\xc3\xa9 \xf0\x9f\x8e\xb5"));
+    EXPECT_EQ (whole[4].data, "[DONE]");
+
+    for (size_t pieceSize = 1; pieceSize < 12; ++pieceSize)
+    {
+        const auto cut = eventsOf (stream, pieceSize);
+        ASSERT_EQ (cut.size(), whole.size()) << "pieces of " << pieceSize;
+        for (size_t i = 0; i < cut.size(); ++i)
+        {
+            EXPECT_EQ (cut[i].name, whole[i].name) << "pieces of " << pieceSize;
+            EXPECT_EQ (cut[i].data, whole[i].data) << "pieces of " << pieceSize;
+        }
+    }
+}
+
+//------------------------------------------------------------------------------
+struct StreamCase
+{
+    const char* name;
+    AIProvider provider;
+    std::vector<std::string> (*stream) (const std::vector<juce::String>&);
+    std::string (*whole) (const juce::String&);
+};
+
+void PrintTo (const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class ProviderStreams : public ::testing::TestWithParam<StreamCase> {};
+
+StreamCase streamCases[] {
+    { "OpenAI", AIProvider::OpenAI, replies::openAIStream, replies::openAIAnswer },
+    { "Anthropic", AIProvider::Anthropic, replies::anthropicStream, replies::anthropicAnswerAfterThinking },
+    { "Google", AIProvider::Google, replies::googleStream, replies::googleAnswerAfterThought },
+};
+
+ai::StreamedReply decode (AIProvider provider, const std::vector<std::string>& stream, size_t pieceSize = 7)
+{
+    ai::ServerSentEvents parser;
+    ai::StreamedAnswer answer (provider);
+    const auto bytes = joined (stream);
+    for (size_t at = 0; at < bytes.size(); at += pieceSize)
+        for (const auto& e : parser.feed (bytes.data() + at, juce::jmin (pieceSize, bytes.size() - at)))
+            answer.take (e);
+    for (const auto& e : parser.finish())
+        answer.take (e);
+
+    ai::StreamedReply reply;
+    reply.provider = provider;
+    reply.statusCode = 200;
+    reply.streamed = true;
+    reply.answer = answer.text();
+    reply.answerHasText = answer.hasTextMember();
+    reply.complete = answer.isComplete();
+    reply.providerError = answer.hasError();
+    reply.providerErrorCode = answer.errorCode();
+    return reply;
+}
+
+TEST_P (ProviderStreams, CollectTheAnswerTextWithoutTheReasoning)
+{
+    const auto reply = decode (GetParam().provider, GetParam().stream ({ "## Low end\n", "Cut **2 dB** ", juce::String::fromUTF8 ("at 250 Hz \xe2\x80\x94 "),
+                                                                          juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5") }));
+
+    EXPECT_TRUE (reply.complete);
+    EXPECT_FALSE (reply.providerError);
+    EXPECT_EQ (reply.answer, juce::String::fromUTF8 ("## Low end\nCut **2 dB** at 250 Hz \xe2\x80\x94 \xf0\x9f\x8e\xb5"));
+}
+
+TEST_P (ProviderStreams, ReportExactlyWhatTheSameAnswerGivenWholeWould)
+{
+    const auto& c = GetParam();
+
+    for (const auto& text : { juce::String ("Cut 2 dB at 250 Hz."),
+                              juce::String ("HEALTH: 7\nREC1: Cut 2 dB at 250 Hz\nWHY1: Mud."),
+                              juce::String ("HEALTH: 7 overall"),
+                              juce::String ("Error: the track is silent"),
+                              juce::String ("Quotes \" and \\ backslashes\nand lines") })
+    {
+        const auto streamed = ai::reportStreamedCompletion (decode (c.provider, c.stream ({ text.substring (0, 5), text.substring (5) })));
+        const auto whole = ai::reportCompletion (200, c.whole (text), c.provider, false);
+        EXPECT_EQ (streamed, whole) << text;
+    }
+}
+
+TEST_P (ProviderStreams, AnEndlessStreamIsNotComplete)
+{
+    auto stream = GetParam().stream ({ "Cut 2 dB", " at 250 Hz." });
+    const auto ends = GetParam().provider == AIProvider::OpenAI ? 2u : GetParam().provider == AIProvider::Anthropic ? 3u : 1u;
+    const auto reply = decode (GetParam().provider, replies::withoutEnd (stream, ends));
+
+    EXPECT_FALSE (reply.complete);
+    EXPECT_TRUE (reply.answer.startsWith ("Cut 2 dB"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Providers, ProviderStreams, ::testing::ValuesIn (streamCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//------------------------------------------------------------------------------
+struct ErrorCase
+{
+    const char* name;
+    AIProvider provider;
+    std::vector<std::string> stream;
+    int code;
+};
+
+void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P (StreamErrors, KeepWhatArrivedAndAddTheErrorReport)
+{
+    const auto& c = GetParam();
+    const auto reply = decode (c.provider, c.stream);
+
+    EXPECT_TRUE (reply.providerError);
+    EXPECT_EQ (reply.providerErrorCode, c.code);
+
+    const auto report = ai::reportStreamedCompletion (reply);
+    const auto code = juce::String (c.code);
+    EXPECT_EQ (report.statusText, "Error: " + code);
+    EXPECT_EQ (report.chatText, "Cut 2 dB\n\nAPI Error (code " + code + ")");
+    EXPECT_FALSE (report.isAnalysis);
+}
+
+std::vector<std::string> plus (std::vector<std::string> events, const std::string& last)
+{
+    events.push_back (last);
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StreamErrors, ::testing::Values (
+    ErrorCase { "OpenAI", AIProvider::OpenAI,
+                plus (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB" }), 2), replies::openAIStreamError ("The server had an error")), 0 },
+    ErrorCase { "Anthropic overloaded", AIProvider::Anthropic,
+                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("overloaded_error", "Overloaded")), 529 },
+    ErrorCase { "Anthropic unknown type", AIProvider::Anthropic,
+                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("brand_new_error", "?")), 0 },
+    ErrorCase { "Google", AIProvider::Google,
+                plus (replies::withoutEnd (replies::googleStream ({ "Cut 2 dB", "unseen" }), 1), replies::googleStreamError (503, "The model is overloaded")), 503 }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_').toStdString(); });
+
+//------------------------------------------------------------------------------
+struct EndCase
+{
+    const char* name;
+    ai::StreamedReply reply;
+    const char* statusText;
+    const char* chatText;
+};
+
+void PrintTo (const EndCase& c, std::ostream* os) { *os << c.name; }
+
+ai::StreamedReply ended (int status, bool streamed, const char* answer, bool complete, bool stopped)
+{
+    ai::StreamedReply reply;
+    reply.provider = AIProvider::Anthropic;
+    reply.statusCode = status;
+    reply.streamed = streamed;
+    reply.answer = answer;
+    reply.answerHasText = juce::String (answer).isNotEmpty();
+    reply.complete = complete;
+    reply.stopped = stopped;
+    return reply;
+}
+
+class StreamEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P (StreamEnds, AreReportedInTheStatusLineAndOneMessage)
+{
+    const auto report = ai::reportStreamedCompletion (GetParam().reply);
+    EXPECT_EQ (report.statusText, GetParam().statusText);
+    EXPECT_EQ (report.chatText, GetParam().chatText);
+    EXPECT_FALSE (report.isAnalysis);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StreamEnds, ::testing::Values (
+    EndCase { "stopped with text", ended (0, true, "HEALTH: 7\nREC1: Cut", false, true), "Stopped", "HEALTH: 7\nREC1: Cut\n\n*(stopped)*" },
+    EndCase { "stopped before any text", ended (0, false, "", false, true), "Stopped", "*(stopped)*" },
+    EndCase { "broken off", ended (0, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)" },
+    EndCase { "ended without its end", ended (200, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)" },
+    EndCase { "complete without a text block", ended (200, true, "", true, false), "Parse error", "Error: Could not parse response" },
+    EndCase { "not streamed, refused", ended (401, false, "", false, false), "Error: 401", "API Error (code 401)" },
+    EndCase { "no connection", ended (0, false, "", false, false), "Error: 0", "API Error (code 0)" }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).replace (",", "").replaceCharacter (' ', '_').toStdString(); });
+}
