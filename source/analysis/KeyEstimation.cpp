@@ -239,7 +239,13 @@ void LiveKeyTracker::prepare (double rate) noexcept
     inputPosition = 0;
     phase = 0;
     decimatedPosition = 0;
-    untilFrame = frameSize;
+
+    // At 44.1 kHz and its multiples and halves a frame hop is a whole number
+    // of the tempo tracker's hops, so frames would complete on the very samples
+    // where the tempo tracker transforms too. A quarter of its hop later, the
+    // two heaviest jobs of the engine fall in different blocks when the host's
+    // blocks are small.
+    untilFrame = frameSize + frameSize / 128;
 }
 
 void LiveKeyTracker::push (const float* mono, int count) noexcept
