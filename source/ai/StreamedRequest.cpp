@@ -4,18 +4,44 @@
 
 namespace ai
 {
+StreamedBody::StreamedBody (AIProvider p) : provider (p), streamedAnswer (p) {}
+
+bool StreamedBody::takePiece (const char* bytes, size_t size)
+{
+    bool grew = false;
+    for (const auto& event : events.feed (bytes, size))
+        grew = streamedAnswer.take (event) || grew;
+
+    return grew;
+}
+
+StreamedReply StreamedBody::finish (const HttpResponse& response)
+{
+    if (response.streamed)
+        for (const auto& event : events.finish())
+            streamedAnswer.take (event);
+
+    StreamedReply reply;
+    reply.provider = provider;
+    reply.statusCode = response.statusCode;
+    reply.streamed = response.streamed;
+    reply.responseText = response.text;
+    reply.answer = streamedAnswer.text();
+    reply.answerHasText = streamedAnswer.hasTextMember();
+    reply.complete = streamedAnswer.isComplete();
+    reply.providerError = streamedAnswer.hasError();
+    reply.providerErrorCode = streamedAnswer.errorCode();
+    reply.stopped = response.stopped;
+
+    // The provider had said its last word before the connection went.
+    if (reply.streamed && reply.complete && ! reply.stopped && reply.statusCode == 0)
+        reply.statusCode = 200;
+
+    return reply;
+}
+
 namespace
 {
-    // Written only on the exchange's worker while it runs; read by the completion,
-    // which the worker posts after its last write.
-    struct StreamState
-    {
-        explicit StreamState (AIProvider provider) : answer (provider) {}
-
-        ServerSentEvents events;
-        StreamedAnswer answer;
-    };
-
     // The newest answer text waiting for the message thread, with at most one delivery
     // posted at a time.
     struct Mailbox
@@ -32,21 +58,19 @@ std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest r
 {
     const auto provider = request.provider;
     auto control = std::make_shared<ExchangeControl>();
-    auto state = std::make_shared<StreamState> (provider);
+    // Written only on the exchange's worker while it runs; read by the completion,
+    // which the worker posts after its last write.
+    auto body = std::make_shared<StreamedBody> (provider);
     auto mailbox = std::make_shared<Mailbox>();
     auto onAnswerSoFar = std::make_shared<std::function<void (const juce::String&)>> (std::move (callbacks.onAnswerSoFar));
 
-    auto pieces = [state, mailbox, onAnswerSoFar] (const char* bytes, size_t size)
+    auto pieces = [body, mailbox, onAnswerSoFar] (const char* bytes, size_t size)
     {
-        bool grew = false;
-        for (const auto& event : state->events.feed (bytes, size))
-            grew = state->answer.take (event) || grew;
-
-        if (! grew)
+        if (! body->takePiece (bytes, size))
             return;
 
         const std::lock_guard<std::mutex> lock (mailbox->mutex);
-        mailbox->latest = state->answer.text();
+        mailbox->latest = body->answer().text();
 
         if (std::exchange (mailbox->deliveryPosted, true))
             return;
@@ -65,29 +89,9 @@ std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest r
                                          });
     };
 
-    auto finished = [state, provider, onFinished = std::move (callbacks.onFinished)] (HttpResponse response)
+    auto finished = [body, onFinished = std::move (callbacks.onFinished)] (HttpResponse response)
     {
-        if (response.streamed)
-            for (const auto& event : state->events.finish())
-                state->answer.take (event);
-
-        const auto& answer = state->answer;
-
-        StreamedReply reply;
-        reply.provider = provider;
-        reply.statusCode = response.statusCode;
-        reply.streamed = response.streamed;
-        reply.responseText = response.text;
-        reply.answer = answer.text();
-        reply.answerHasText = answer.hasTextMember();
-        reply.complete = answer.isComplete();
-        reply.providerError = answer.hasError();
-        reply.providerErrorCode = answer.errorCode();
-        reply.stopped = response.stopped;
-
-        // The provider had said its last word before the connection went.
-        if (reply.streamed && reply.complete && ! reply.stopped && reply.statusCode == 0)
-            reply.statusCode = 200;
+        const auto reply = body->finish (response);
 
         if (onFinished)
             onFinished (reply);

@@ -8,6 +8,27 @@
 // thread gets the answer so far, then how the exchange ended.
 namespace ai
 {
+// One streamed body as the exchange's worker receives it: the pieces in the order they
+// arrive (cut anywhere), then how the exchange ended.
+class StreamedBody
+{
+public:
+    explicit StreamedBody (AIProvider provider);
+
+    // True when the answer grew.
+    bool takePiece (const char* bytes, size_t size);
+
+    // Takes the event still open when the body was streamed, and reports the turn.
+    StreamedReply finish (const HttpResponse& response);
+
+    const StreamedAnswer& answer() const noexcept { return streamedAnswer; }
+
+private:
+    AIProvider provider;
+    ServerSentEvents events;
+    StreamedAnswer streamedAnswer;
+};
+
 struct StreamedRequestCallbacks
 {
     // Message thread, each time the answer has grown: the whole text so far. When text

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the fuzz targets share: the input as text, a provider chosen by a byte, and a file
+// holding the input for the units that read files.
+
+#include "processor/AIProvider.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz
+{
+// A reply body as the exchange hands it on: the received bytes as text (UTF-8, or
+// UTF-16 after a byte-order mark).
+inline juce::String replyText (const uint8_t* data, size_t size)
+{
+    return juce::String::createStringFromData (data, (int) size);
+}
+
+inline juce::String utf8Text (const uint8_t* data, size_t size)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+}
+
+inline AIProvider providerFor (uint8_t selector)
+{
+    switch (selector % 3)
+    {
+        case 1:  return AIProvider::Anthropic;
+        case 2:  return AIProvider::Google;
+        default: return AIProvider::OpenAI;
+    }
+}
+
+// A property the unit promises did not hold: stop like a crash, so the fuzzer keeps the input.
+inline void require (bool holds, const char* what)
+{
+    if (! holds)
+    {
+        std::fprintf (stderr, "Broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+// One folder per process in the temporary folder, removed at exit; the input is written
+// to a file of the given name in it, replacing the previous one.
+class InputFiles
+{
+public:
+    InputFiles()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("quorvane-fuzz-" + juce::String (juce::Time::currentTimeMillis())
+                                     + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
+    {
+        folder.createDirectory();
+    }
+
+    ~InputFiles() { folder.deleteRecursively(); }
+
+    juce::File write (const juce::String& fileName, const uint8_t* data, size_t size) const
+    {
+        const auto file = folder.getChildFile (fileName);
+        file.replaceWithData (data, size);
+        return file;
+    }
+
+    static const InputFiles& get()
+    {
+        static const InputFiles files;
+        return files;
+    }
+
+private:
+    juce::File folder;
+};
+} // namespace fuzz

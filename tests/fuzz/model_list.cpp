@@ -1,0 +1,18 @@
+// A provider's model list. The first byte chooses the provider.
+#include "FuzzSupport.h"
+
+#include "ai/ModelList.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    const auto models = ai::parseModelList (fuzz::replyText (data + 1, size - 1), fuzz::providerFor (data[0]));
+
+    for (const auto& model : models)
+        fuzz::require (model.isNotEmpty() && model == model.trim(), "model ids are trimmed and not empty");
+
+    ai::modelChoices (models, models.isEmpty() ? juce::String ("gpt-4o") : models[0]);
+    return 0;
+}
