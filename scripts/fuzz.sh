@@ -95,15 +95,15 @@ for name in "${targets[@]}"; do
     status=$?
     set -e
 
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-    took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' | tail -1)
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+    took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' | tail -1 || true)
     corpus=$(find "$work/corpus" -type f | wc -l)
     if [ $status -eq 0 ]; then
         result="ok"
     else
         failed=1
-        artifact=$(grep -o 'Test unit written to [^ ]*' "$log" | tail -1 | sed 's/Test unit written to //')
-        reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|UndefinedBehaviorSanitizer)[^(]*|runtime error: .*|Broken promise: .*' "$log" | head -1)
+        artifact=$(grep -o 'Test unit written to [^ ]*' "$log" | tail -1 | sed 's/Test unit written to //' || true)
+        reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|UndefinedBehaviorSanitizer)[^(]*|runtime error: .*|Broken promise: .*' "$log" | head -1 || true)
         result="FAILED (${reason:-exit $status}) ${artifact:-} - see $log"
     fi
     line=$(printf '%-16s %10s runs %6ss  %5s new corpus files  %s' "$name" "${runs:-?}" "${took:-$seconds}" "$corpus" "$result")

@@ -4,13 +4,18 @@
 
 namespace ai
 {
-// juce::JSON::parse for provider replies. JUCE reads each "\uXXXX" escape on its own, so
-// a character outside the Basic Multilingual Plane (most emoji), which JSON writers
-// escape as a surrogate pair, would come out as two broken characters. The pairs are
-// joined into the character first; everything else is left to JUCE.
+// juce::JSON::parse for JSON from outside (provider replies, stored chat history, the
+// AI's clip answers). JUCE reads each "\uXXXX" escape on its own, so a character outside
+// the Basic Multilingual Plane (most emoji), which JSON writers escape as a surrogate
+// pair, would come out as two broken characters: the pairs are joined into the
+// character first. And JUCE overflows on an integer part of 19 digits or more, or an
+// exponent of more than 6: such a number is written with a decimal point and a shorter
+// exponent first, so it reads as the double it is (as most JSON readers give it).
+// Everything else is left to JUCE.
 juce::var parseProviderJson (const juce::String& text);
 
 juce::String withSurrogatePairsJoined (const juce::String& jsonText);
+juce::String withLongIntegersScaled (const juce::String& jsonText);
 
 // A number for a body built as a juce::var tree. JUCE's JSON writer formats a double
 // through the global C++ locale, so a host with a decimal-comma locale would turn 0.7

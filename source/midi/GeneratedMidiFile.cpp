@@ -1,5 +1,7 @@
 #include "midi/GeneratedMidiFile.h"
 
+#include "ai/ProviderJson.h"
+
 #include <cmath>
 
 namespace midi
@@ -102,7 +104,7 @@ GeneratedMidi parseGeneratedMidi (const juce::String& response)
     GeneratedMidi clip;
 
     // juce::var counts arrays as objects too.
-    const auto answer = juce::JSON::parse (answerJsonText (response));
+    const auto answer = ai::parseProviderJson (answerJsonText (response));
     if (answer.getDynamicObject() == nullptr)
         return clip;
 

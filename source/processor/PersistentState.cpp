@@ -6,6 +6,63 @@
  #include <unistd.h>
 #endif
 
+namespace
+{
+    bool isReference (const juce::String& text, int ampersand)
+    {
+        auto p = text.getCharPointer() + (ampersand + 1);
+        int count = 0;
+
+        if (*p == '#')
+        {
+            ++p;
+            const auto hex = *p == 'x' || *p == 'X';
+            if (hex)
+                ++p;
+
+            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+                if (++count > 8)
+                    return false;
+        }
+        else
+        {
+            for (; juce::CharacterFunctions::isLetter (*p); ++p)
+                if (++count > 8)
+                    return false;
+        }
+
+        return count > 0 && *p == ';';
+    }
+
+    // JUCE's XML reader (7.0.5) reads past the end of its text on a malformed UTF-8
+    // sequence or an unfinished character reference, misreads some entity declarations of
+    // a document type, can loop for ever on a processing instruction inside an element,
+    // and from a file follows a document type to other files. A state blob and a settings
+    // file hold one element with attributes, as JUCE writes it: text with anything more (a
+    // document type, a comment or CDATA section, a processing instruction after the
+    // declaration, an unfinished reference) is refused before the reader sees it.
+    bool isPlainXml (const juce::String& text)
+    {
+        auto body = text.trimStart();
+        if (body.startsWith ("<?xml"))
+        {
+            const auto end = body.indexOf ("?>");
+            if (end < 0)
+                return false;
+            body = body.substring (end + 2);
+        }
+
+        if (body.contains ("<!") || body.contains ("<?"))
+            return false;
+
+        for (auto ampersand = body.indexOfChar ('&'); ampersand >= 0; ampersand = body.indexOfChar (ampersand + 1, '&'))
+            if (! isReference (body, ampersand))
+                return false;
+
+        return true;
+    }
+}
+
 namespace HostStateBlob
 {
 void write (const juce::String& chatHistory, juce::MemoryBlock& destination)
@@ -22,6 +79,18 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return std::nullopt;
+
+    // The XML text follows an 8-byte header (a magic number and its length).
+    constexpr int headerBytes = 8;
+    if (sizeInBytes > headerBytes)
+    {
+        const auto* text = static_cast<const char*> (data) + headerBytes;
+        const auto textBytes = sizeInBytes - headerBytes;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, textBytes)
+            || ! isPlainXml (juce::String::fromUTF8 (text, textBytes)))
+            return std::nullopt;
+    }
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
@@ -96,7 +165,14 @@ StoredSettings load (const juce::File& settingsFile)
     if (! settingsFile.existsAsFile())
         return settings;
 
-    auto xml = juce::XmlDocument::parse (settingsFile);
+    // Read as the XML reader would read the file (UTF-8 or UTF-16 by its byte-order
+    // mark, else UTF-8, else Windows-1252), then parsed as text, so nothing in it can
+    // name another file to read.
+    const auto text = settingsFile.loadFileAsString();
+    if (! isPlainXml (text))
+        return settings;
+
+    auto xml = juce::XmlDocument::parse (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QuorvaneSettings"))
         return settings;
 

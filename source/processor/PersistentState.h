@@ -19,7 +19,10 @@ namespace HostStateBlob
     // written empty, whatever the caller holds.
     void write (const juce::String& chatHistory, juce::MemoryBlock& destination);
 
-    // Empty when the bytes are not a state blob at all (garbage, truncated, not XML).
+    // Empty when the bytes are not a state blob at all (garbage, truncated, not XML, not
+    // UTF-8, or XML with more than one element's attributes can say: a document type,
+    // comments, processing instructions or unfinished references, none of which a blob of
+    // ours holds).
     std::optional<HostState> read (const void* data, int sizeInBytes);
 }
 
@@ -75,7 +78,9 @@ namespace SettingsFile
     juce::File defaultFolder();
     juce::File fileIn (const juce::File& folder);
 
-    // Defaults when the file is missing, a folder, unreadable, not XML or has another
+    // Defaults when the file is missing, a folder, unreadable, not XML, XML with more than
+    // one element's attributes can say (a document type, comments, processing
+    // instructions, unfinished references: none of it is ever written) or has another
     // root tag (compared ignoring case).
     StoredSettings load (const juce::File& settingsFile);
 

@@ -12,13 +12,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+// What each target defines; libFuzzer (or ReplayMain.cpp) calls it once per input.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace fuzz
 {
 // A reply body as the exchange hands it on: the received bytes as text (UTF-8, or
 // UTF-16 after a byte-order mark).
 inline juce::String replyText (const uint8_t* data, size_t size)
 {
-    return juce::String::createStringFromData (data, (int) size);
+    // Copied, as the exchange's buffer is allocated on its own: the UTF-16 reader expects
+    // its code units aligned, and the input may start anywhere.
+    const juce::MemoryBlock received (data, size);
+    return juce::String::createStringFromData (received.getData(), (int) received.getSize());
 }
 
 inline juce::String utf8Text (const uint8_t* data, size_t size)

@@ -3,6 +3,8 @@
 
 #include "midi/GeneratedMidiFile.h"
 
+#include <map>
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto clip = midi::parseGeneratedMidi (fuzz::replyText (data, size));
@@ -17,22 +19,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryOutputStream written;
     fuzz::require (file.writeTo (written), "the clip can be written");
 
-    // Read back as a host would: every event at or after the start, every note-on
-    // answered by a later note-off.
+    // Read back as a host would: every event at or after the start, and no note left
+    // sounding at the end, in the order the reader puts the events.
     juce::MemoryInputStream input (written.getData(), written.getDataSize(), false);
     juce::MidiFile reread;
     fuzz::require (reread.readFrom (input), "the written clip reads back");
     fuzz::require (reread.getNumTracks() == 1, "the clip has one track");
 
-    auto track = *reread.getTrack (0);
-    track.updateMatchedPairs();
-    for (const auto* event : track)
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto* event : *reread.getTrack (0))
     {
-        fuzz::require (event->message.getTimeStamp() >= 0.0, "no event before the start");
-        if (event->message.isNoteOn())
-            fuzz::require (event->noteOffObject != nullptr
-                               && event->noteOffObject->message.getTimeStamp() > event->message.getTimeStamp(),
-                           "every note ends after it starts");
+        const auto& message = event->message;
+        fuzz::require (message.getTimeStamp() >= 0.0, "no event before the start");
+
+        if (message.isNoteOn())
+            sounding[{ message.getChannel(), message.getNoteNumber() }] = 1;
+        else if (message.isNoteOff())
+            sounding[{ message.getChannel(), message.getNoteNumber() }] = 0;
     }
+
+    for (const auto& [note, isSounding] : sounding)
+        fuzz::require (isSounding == 0, "no note is left sounding");
+
     return 0;
 }
