@@ -85,6 +85,7 @@ for name in "${targets[@]}"; do
     mkdir -p "$work/corpus" "$work/tmp"
     log="$work/last-run.log"
 
+    started=$SECONDS
     # shellcheck disable=SC2046
     set +e
     TMPDIR="$PWD/$work/tmp" build-fuzz/tests/fuzz/fuzz_"$name" \
@@ -96,7 +97,7 @@ for name in "${targets[@]}"; do
     set -e
 
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
-    took=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' | tail -1 || true)
+    took=$((SECONDS - started))
     corpus=$(find "$work/corpus" -type f | wc -l)
     if [ $status -eq 0 ]; then
         result="ok"
@@ -106,7 +107,7 @@ for name in "${targets[@]}"; do
         reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer|UndefinedBehaviorSanitizer)[^(]*|runtime error: .*|Broken promise: .*' "$log" | head -1 || true)
         result="FAILED (${reason:-exit $status}) ${artifact:-} - see $log"
     fi
-    line=$(printf '%-16s %10s runs %6ss  %5s new corpus files  %s' "$name" "${runs:-?}" "${took:-$seconds}" "$corpus" "$result")
+    line=$(printf '%-16s %10s runs %6ss  %5s new corpus files  %s' "$name" "${runs:-?}" "$took" "$corpus" "$result")
     echo "$line"
     summary+=("$line")
 done

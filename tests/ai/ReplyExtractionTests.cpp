@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 namespace replies = testing_support::provider_replies;
@@ -125,5 +127,48 @@ TEST (ProviderJson, JoinsEscapedSurrogatePairsIntoOneCharacter)
     // Lone or reversed surrogates and other escapes are left for JUCE.
     EXPECT_EQ (ai::withSurrogatePairsJoined (R"("\ud83c x \udfb8\ud83c \u00e9 \n")"), R"("\ud83c x \udfb8\ud83c \u00e9 \n")");
     EXPECT_EQ (ai::withSurrogatePairsJoined (guitar + R"( \ud83c\udfb8)"), guitar + " " + guitar);
+}
+
+// JUCE gathers digits in fixed-size integers without checking (an integer part in 64
+// bits, an exponent in 32): such numbers are handed to it rewritten, with the same value.
+struct LongNumberCase
+{
+    const char* json;
+    const char* rewritten;   // what JUCE is given
+    double value;
+};
+
+class ProviderJsonLongNumbers : public ::testing::TestWithParam<LongNumberCase> {};
+
+TEST_P (ProviderJsonLongNumbers, ReadAsTheDoubleTheyAre)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (ai::withLongIntegersScaled (c.json), c.rewritten);
+
+    const auto parsed = ai::parseProviderJson (juce::String ("[") + c.json + "]");
+    ASSERT_TRUE (parsed.isArray()) << c.json;
+    const auto number = static_cast<double> (parsed[0]);
+    if (std::isinf (c.value) || c.value == 0.0)
+        EXPECT_EQ (number, c.value) << c.json;
+    else
+        EXPECT_NEAR (number / c.value, 1.0, 1e-12) << c.json;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProviderJsonLongNumbers, ::testing::Values (
+    LongNumberCase { "1793000000", "1793000000", 1793000000.0 },
+    LongNumberCase { "123456789012345678", "123456789012345678", 123456789012345678.0 },
+    LongNumberCase { "77777777777777777777", "7.7777777777777777777e19", 7.7777777777777777777e19 },
+    LongNumberCase { "-12345678901234567890.5e-3", "-1.23456789012345678905e16", -1.23456789012345678905e16 },
+    LongNumberCase { "1e4002222222", "1e999999", HUGE_VAL },
+    LongNumberCase { "2.5E-0000004002222222", "2.5e-999999", 0.0 },
+    LongNumberCase { "1e0000000000005", "1e0000000000005", 1e5 }));
+
+TEST (ProviderJson, LongDigitRunsInsideStringsAreText)
+{
+    const juce::String json = R"({"id":"77777777777777777777","n":"1e4002222222 \" 99999999999999999999"})";
+    EXPECT_EQ (ai::withLongIntegersScaled (json), json);
+
+    const auto reply = R"({"choices":[{"message":{"content":"Call 77777777777777777777"}}],"created":77777777777777777777})";
+    EXPECT_EQ (ai::extractAIResponse (reply, AIProvider::OpenAI), "Call 77777777777777777777");
 }
 } // namespace

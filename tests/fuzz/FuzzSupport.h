@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzz
 {
-// A reply body as the exchange hands it on: the received bytes as text (UTF-8, or
-// UTF-16 after a byte-order mark).
+// Outside bytes as the plug-in turns them into text: a reply body as the exchange hands
+// it on (UTF-8, UTF-16 after a byte-order mark, Windows-1252 when it is not UTF-8); the
+// stored chat history is always well-formed text too.
 inline juce::String replyText (const uint8_t* data, size_t size)
 {
     // Copied, as the exchange's buffer is allocated on its own: the UTF-16 reader expects
@@ -27,10 +28,6 @@ inline juce::String replyText (const uint8_t* data, size_t size)
     return juce::String::createStringFromData (received.getData(), (int) received.getSize());
 }
 
-inline juce::String utf8Text (const uint8_t* data, size_t size)
-{
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-}
 
 inline AIProvider providerFor (uint8_t selector)
 {

@@ -23,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzz::require (std::isfinite (imported.durationSeconds) && imported.durationSeconds >= 0.0,
                        "an imported file has a duration");
         const auto& figures = imported.figures;
+        if (! (std::isfinite (figures.rmsDb) && std::isfinite (figures.peakDb) && std::isfinite (figures.centroidHz)
+               && std::isfinite (figures.width) && std::isfinite (figures.bpm)))
+            std::fprintf (stderr, "%s: %g s, rms %g, peak %g, centroid %g, width %g, bpm %g\n",
+                          imported.fileName.toRawUTF8(), imported.durationSeconds, figures.rmsDb, figures.peakDb,
+                          figures.centroidHz, figures.width, figures.bpm);
         fuzz::require (std::isfinite (figures.rmsDb) && std::isfinite (figures.peakDb)
                            && std::isfinite (figures.centroidHz) && std::isfinite (figures.width)
                            && std::isfinite (figures.bpm),

@@ -119,6 +119,22 @@ TEST (HostStateBlob, GarbageAndTruncatedBlobsAreIgnored)
         bad.push_back (notXml);
     }
 
+    // What JUCE's XML reader would read past its text on, or loop on: a malformed UTF-8
+    // sequence, an unfinished character reference at the end, a document type, a
+    // processing instruction inside the element.
+    for (const auto* xml : { "<QuorvaneState apiKey=\"\" chatHistory=\"a\xff\xff\"/>",
+                             "<QuorvaneState apiKey=\"\" chatHistory=\"a\"/>&#x",
+                             "<!DOCTYPE x [<!ENTITY a \"b\">]><QuorvaneState chatHistory=\"&a;\"/>",
+                             "<QuorvaneState chatHistory=\"a\"><?xml version=\"1.0\"?></QuorvaneState>" })
+    {
+        juce::MemoryBlock blob;
+        const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                        juce::ByteOrder::swapIfBigEndian ((juce::uint32) std::strlen (xml) + 1) };
+        blob.append (header, sizeof (header));
+        blob.append (xml, std::strlen (xml) + 1);
+        bad.push_back (blob);
+    }
+
     for (size_t i = 0; i < bad.size(); ++i)
     {
         processor.setStateInformation (bad[i].getData(), (int) bad[i].getSize());
@@ -192,7 +208,14 @@ INSTANTIATE_TEST_SUITE_P (Table, SettingsLoad, ::testing::Values (
     LoadCase { "no provider", "<QuorvaneSettings apiKey=\"abc\"/>", "abc", AIProvider::OpenAI },
     LoadCase { "no key", "<QuorvaneSettings provider=\"Anthropic\"/>", "", AIProvider::Anthropic },
     LoadCase { "provider in lower case", "<QuorvaneSettings apiKey=\"abc\" provider=\"anthropic\"/>", "abc", AIProvider::OpenAI },
-    LoadCase { "unknown provider", "<QuorvaneSettings apiKey=\"abc\" provider=\"Mistral\"/>", "abc", AIProvider::OpenAI }));
+    LoadCase { "unknown provider", "<QuorvaneSettings apiKey=\"abc\" provider=\"Mistral\"/>", "abc", AIProvider::OpenAI },
+    // More than one element's attributes, which JUCE's reader mishandles (reads past its
+    // text, loops, or follows to another file) and no settings file of ours holds.
+    LoadCase { "document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><QuorvaneSettings apiKey=\"&a;\"/>", "", AIProvider::OpenAI },
+    LoadCase { "external document type", "<!DOCTYPE x SYSTEM \"/etc/passwd\"><QuorvaneSettings apiKey=\"abc\"/>", "", AIProvider::OpenAI },
+    LoadCase { "processing instruction inside", "<QuorvaneSettings apiKey=\"abc\"><?xml version=\"1.0\"?></QuorvaneSettings>", "", AIProvider::OpenAI },
+    LoadCase { "unfinished reference", "<QuorvaneSettings apiKey=\"a&#x\"/>", "", AIProvider::OpenAI },
+    LoadCase { "declaration and references", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvaneSettings apiKey=\"a&amp;&#10;&#x41;\"/>", "a&\nA", AIProvider::OpenAI }));
 
 TEST (SettingsFile, AFolderInPlaceOfTheFileIsIgnored)
 {
