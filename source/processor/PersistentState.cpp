@@ -8,39 +8,40 @@
 
 namespace
 {
+    // One of XML's own five entities or a character reference: all that JUCE writes.
     bool isReference (const juce::String& text, int ampersand)
     {
-        auto p = text.getCharPointer() + (ampersand + 1);
-        int count = 0;
+        const auto rest = text.substring (ampersand + 1, ampersand + 12);
 
-        if (*p == '#')
-        {
+        for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (rest.startsWith (entity))
+                return true;
+
+        auto p = rest.getCharPointer();
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const auto hex = *p == 'x' || *p == 'X';
+        if (hex)
             ++p;
-            const auto hex = *p == 'x' || *p == 'X';
-            if (hex)
-                ++p;
 
-            for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
-                if (++count > 8)
-                    return false;
-        }
-        else
-        {
-            for (; juce::CharacterFunctions::isLetter (*p); ++p)
-                if (++count > 8)
-                    return false;
-        }
+        int count = 0;
+        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+            ++count;
 
-        return count > 0 && *p == ';';
+        // Longer numbers overflow the reader's integer.
+        return count > 0 && count <= (hex ? 6 : 7) && *p == ';';
     }
 
     // JUCE's XML reader (7.0.5) reads past the end of its text on a malformed UTF-8
-    // sequence or an unfinished character reference, misreads some entity declarations of
-    // a document type, can loop for ever on a processing instruction inside an element,
-    // and from a file follows a document type to other files. A state blob and a settings
-    // file hold one element with attributes, as JUCE writes it: text with anything more (a
-    // document type, a comment or CDATA section, a processing instruction after the
-    // declaration, an unfinished reference) is refused before the reader sees it.
+    // sequence, an unfinished character reference or an entity it does not know,
+    // misreads some entity declarations of a document type, can loop for ever on a
+    // processing instruction inside an element, and from a file follows a document type
+    // to other files. A state blob and a settings file hold one element with attributes,
+    // as JUCE writes it: text with anything more (a document type, a comment or CDATA
+    // section, a processing instruction after the declaration, an entity of its own, an
+    // unfinished reference) is refused before the reader sees it.
     bool isPlainXml (const juce::String& text)
     {
         auto body = text.trimStart();

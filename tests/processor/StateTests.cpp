@@ -121,11 +121,12 @@ TEST (HostStateBlob, GarbageAndTruncatedBlobsAreIgnored)
 
     // What JUCE's XML reader would read past its text on, or loop on: a malformed UTF-8
     // sequence, an unfinished character reference at the end, a document type, a
-    // processing instruction inside the element.
+    // processing instruction inside the element, entities it does not know.
     for (const auto* xml : { "<QuorvaneState apiKey=\"\" chatHistory=\"a\xff\xff\"/>",
                              "<QuorvaneState apiKey=\"\" chatHistory=\"a\"/>&#x",
                              "<!DOCTYPE x [<!ENTITY a \"b\">]><QuorvaneState chatHistory=\"&a;\"/>",
-                             "<QuorvaneState chatHistory=\"a\"><?xml version=\"1.0\"?></QuorvaneState>" })
+                             "<QuorvaneState chatHistory=\"a\"><?xml version=\"1.0\"?></QuorvaneState>",
+                             "<QuorvaneState chatHistory=\"a\"><Q>&quo&t;</Q></QuorvaneState>" })
     {
         juce::MemoryBlock blob;
         const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
@@ -215,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P (Table, SettingsLoad, ::testing::Values (
     LoadCase { "external document type", "<!DOCTYPE x SYSTEM \"/etc/passwd\"><QuorvaneSettings apiKey=\"abc\"/>", "", AIProvider::OpenAI },
     LoadCase { "processing instruction inside", "<QuorvaneSettings apiKey=\"abc\"><?xml version=\"1.0\"?></QuorvaneSettings>", "", AIProvider::OpenAI },
     LoadCase { "unfinished reference", "<QuorvaneSettings apiKey=\"a&#x\"/>", "", AIProvider::OpenAI },
+    LoadCase { "unknown entity", "<QuorvaneSettings apiKey=\"a&b;\"/>", "", AIProvider::OpenAI },
+    LoadCase { "overlong character reference", "<QuorvaneSettings apiKey=\"a&#99999999999;\"/>", "", AIProvider::OpenAI },
     LoadCase { "declaration and references", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvaneSettings apiKey=\"a&amp;&#10;&#x41;\"/>", "a&\nA", AIProvider::OpenAI }));
 
 TEST (SettingsFile, AFolderInPlaceOfTheFileIsIgnored)
