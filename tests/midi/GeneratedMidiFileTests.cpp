@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace
@@ -34,6 +35,20 @@ TEST (ClipAnswer, FencedAnswersReadLikeBareJson)
     // Talk before the JSON, outside a fence, makes the answer unreadable.
     EXPECT_TRUE (midi::parseGeneratedMidi ("Here you go: " + bare).notes.empty());
     EXPECT_TRUE (midi::parseGeneratedMidi ("[1,2,3]").notes.empty());
+}
+
+TEST (ClipAnswer, NumbersTooLongForAnIntegerAreNotIntegers)
+{
+    // Read as doubles (JUCE's own reader would overflow on them).
+    const auto clip = midi::parseGeneratedMidi (answerWith (R"("bpm":77777777777777777777,"bars":1e4002222222)",
+        R"([{"noteNumber":77777777777777777777,"startBeat":1e4002222222,"durationBeats":12345678901234567890}])"));
+
+    EXPECT_EQ (clip.bpm, 120);
+    EXPECT_EQ (clip.bars, 4);
+    ASSERT_EQ (clip.notes.size(), 1u);
+    EXPECT_EQ (clip.notes[0].noteNumber, 60);
+    EXPECT_TRUE (std::isinf (clip.notes[0].startBeat));
+    EXPECT_NEAR (clip.notes[0].durationBeats, 1.2345678901234567890e19, 1e5);
 }
 
 TEST (ClipAnswer, DefaultsAndAcceptedTypes)
