@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <png.h>
+
 #include <cmath>
 
 namespace ai
@@ -112,6 +114,59 @@ namespace
         return {};
     }
 
+    // More pixels than any picture worth sending (and than a 20 MiB file of real content
+    // holds); a header claiming more is not decoded.
+    constexpr juce::int64 mostDecodedPixels = 100000000;
+
+    bool isPng (const juce::MemoryBlock& bytes)
+    {
+        return bytes.getSize() >= 8 && png_sig_cmp (static_cast<png_const_bytep> (bytes.getData()), 0, 8) == 0;
+    }
+
+    // The framework (7.0.5) built on the system's libpng sets a jump point inside its error
+    // handler instead of jumping, so a damaged PNG returns into a stack frame that is gone
+    // and takes the host down. PNGs are decoded through libpng's own simplified reader.
+    juce::Image decodePng (const juce::MemoryBlock& bytes)
+    {
+        png_image png {};
+        png.version = PNG_IMAGE_VERSION;
+
+        if (! png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()))
+            return {};
+
+        if (png.width == 0 || png.height == 0 || (juce::int64) png.width * (juce::int64) png.height > mostDecodedPixels)
+        {
+            png_image_free (&png);
+            return {};
+        }
+
+        // JUCE's ARGB pixels lie in memory as B, G, R, A (little-endian), premultiplied.
+        png.format = PNG_FORMAT_BGRA;
+        juce::Image picture (juce::Image::ARGB, (int) png.width, (int) png.height, false, juce::SoftwareImageType());
+        juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+
+        if (pixels.pixelStride != 4
+            || ! png_image_finish_read (&png, nullptr, pixels.data, (png_int_32) pixels.lineStride, nullptr))
+        {
+            png_image_free (&png);
+            return {};
+        }
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->premultiply();
+
+        return picture;
+    }
+
+    juce::Image decodePicture (const juce::MemoryBlock& bytes)
+    {
+        if (isPng (bytes))
+            return decodePng (bytes);
+
+        return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    }
+
     bool withinLongEdge (const juce::MemoryBlock& bytes, const ImageLimits& limits)
     {
         if (limits.maxLongEdge <= 0)
@@ -162,7 +217,7 @@ EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits,
         && withinLongEdge (image.bytes, limits))
         return image;
 
-    auto picture = juce::ImageFileFormat::loadFrom (image.bytes.getData(), image.bytes.getSize());
+    auto picture = decodePicture (image.bytes);
     if (! picture.isValid())
         return image;
 

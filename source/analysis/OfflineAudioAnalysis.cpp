@@ -16,15 +16,20 @@ namespace analysis
 {
 namespace
 {
-    // A float file can hold NaN or infinity; one such sample would turn every
-    // sum it joins into NaN, and "nan" would reach the user's screen.
+    // Far beyond anything a sound file holds (120 dB over full scale), yet small enough
+    // that sums of squares stay finite.
+    constexpr float largestUsableSample = 1.0e6f;
+
+    // A float file can hold NaN or infinity, or values so large that their squares
+    // overflow; one such sample would turn every sum it joins into NaN, and "nan" would
+    // reach the user's screen.
     void silenceNonFiniteSamples (juce::AudioBuffer<float>& samples)
     {
         for (int c = 0; c < samples.getNumChannels(); ++c)
         {
             auto* data = samples.getWritePointer (c);
             for (int i = 0; i < samples.getNumSamples(); ++i)
-                if (! std::isfinite (data[i]))
+                if (! (std::abs (data[i]) <= largestUsableSample))
                     data[i] = 0.0f;
         }
     }

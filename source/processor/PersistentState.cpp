@@ -1,5 +1,7 @@
 #include "processor/PersistentState.h"
 
+#include <algorithm>
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -81,14 +83,20 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return std::nullopt;
 
-    // The XML text follows an 8-byte header (a magic number and its length).
+    // The XML text follows an 8-byte header: a magic number and the text's length (its
+    // closing NUL included), which is all JUCE reads of it.
     constexpr int headerBytes = 8;
     if (sizeInBytes > headerBytes)
     {
         const auto* text = static_cast<const char*> (data) + headerBytes;
-        const auto textBytes = sizeInBytes - headerBytes;
+        const auto declared = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+        const auto textBytes = juce::jmin (sizeInBytes - headerBytes, juce::jmax (0, declared));
 
-        if (! juce::CharPointer_UTF8::isValidString (text, textBytes)
+        // JUCE keeps what follows a NUL inside the text, and its reader runs on past it:
+        // a NUL may only close the text.
+        const auto firstNul = std::find (text, text + textBytes, '\0');
+        if ((firstNul != text + textBytes && firstNul != text + textBytes - 1)
+            || ! juce::CharPointer_UTF8::isValidString (text, textBytes)
             || ! isPlainXml (juce::String::fromUTF8 (text, textBytes)))
             return std::nullopt;
     }

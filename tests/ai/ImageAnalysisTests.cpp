@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace
 {
 using testing_support::noisePicture;
@@ -164,3 +167,45 @@ INSTANTIATE_TEST_SUITE_P (Table, ImageFitting, ::testing::Values (
     FitCase { AIProvider::OpenAI, 0, 0, "image/gif", false },
     FitCase { AIProvider::OpenAI, 2600, 2000, "image/png", false }));
 } // namespace
+
+//------------------------------------------------------------------------------
+// PNGs are decoded through libpng's own simplified reader: the framework's PNG reader
+// built on the system's libpng crashes on a damaged file.
+TEST (ImageFitting, ADamagedPngIsPassedOnAsItIs)
+{
+    const auto intact = pngOf (noisePicture (40, 30));
+    auto damaged = intact;
+    auto* bytes = static_cast<char*> (damaged.getData());
+    const std::string pixelData ("IDAT");
+    const auto found = std::search (bytes, bytes + damaged.getSize(), pixelData.begin(), pixelData.end());
+    ASSERT_NE (found, bytes + damaged.getSize());
+    const auto at = (int) (found - bytes);
+    for (int i = at + 6; i < at + 40 && i < (int) damaged.getSize(); ++i)
+        bytes[i] = (char) (bytes[i] ^ 0x5a);
+
+    const ai::ImageLimits decodeEverything { 1, 0, 0, 16, false };
+    const auto fitted = ai::fitImageForProvider ({ damaged, "image/png" }, decodeEverything, 0);
+    EXPECT_FALSE (fitted.reencoded);
+    EXPECT_EQ (fitted.bytes, damaged);
+}
+
+TEST (ImageFitting, AScaledPngKeepsItsColourAndTransparency)
+{
+    juce::Image picture (juce::Image::ARGB, 64, 48, true);
+    picture.clear (picture.getBounds(), juce::Colour (0x80ff4020));
+    const auto original = pngOf (picture);
+
+    const ai::ImageLimits smallEdge { 0, 0, 0, 16, true };
+    const auto fitted = ai::fitImageForProvider ({ original, "image/png" }, smallEdge, 0);
+    ASSERT_TRUE (fitted.reencoded);
+    ASSERT_EQ (fitted.mimeType, "image/png");
+
+    const auto decoded = juce::ImageFileFormat::loadFrom (fitted.bytes.getData(), fitted.bytes.getSize());
+    ASSERT_EQ (decoded.getWidth(), 16);
+    ASSERT_EQ (decoded.getHeight(), 12);
+    const auto pixel = decoded.getPixelAt (8, 6);
+    EXPECT_NEAR (pixel.getAlpha(), 0x80, 2);
+    EXPECT_NEAR (pixel.getRed(), 0xff, 3);
+    EXPECT_NEAR (pixel.getGreen(), 0x40, 3);
+    EXPECT_NEAR (pixel.getBlue(), 0x20, 3);
+}

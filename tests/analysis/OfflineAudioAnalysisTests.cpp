@@ -164,6 +164,9 @@ TEST (ImportedFigures, SamplesThatAreNotNumbersCountAsSilence)
         tone[i] = std::numeric_limits<float>::quiet_NaN();
     tone[5] = std::numeric_limits<float>::infinity();
     tone[7] = -std::numeric_limits<float>::infinity();
+    // Numbers, but so large that their squares overflow: a damaged file, too.
+    tone[11] = 1.0e30f;
+    tone[13] = -3.0e38f;
     ASSERT_TRUE (writeAudioFile (file, { tone, tone }, 44100.0, 32));
 
     const auto imported = analysis::importAudioFile (file);
@@ -173,7 +176,7 @@ TEST (ImportedFigures, SamplesThatAreNotNumbersCountAsSilence)
     for (auto value : { f.rmsDb, f.peakDb, f.centroidHz, f.width, f.lowDb, f.midDb, f.highDb, f.bpm })
         EXPECT_TRUE (std::isfinite (value));
 
-    EXPECT_NEAR (f.peakDb, 20.0f * std::log10 (0.25f), 0.1f) << "infinity is not the peak";
+    EXPECT_NEAR (f.peakDb, 20.0f * std::log10 (0.25f), 0.1f) << "neither infinity nor 1e30 is the peak";
     EXPECT_TRUE (showsNoNonNumber (analysis::offlineStatusText (f)));
     EXPECT_TRUE (showsNoNonNumber (analysis::offlineChatText (imported.fileName, imported.durationSeconds, f)));
 }
