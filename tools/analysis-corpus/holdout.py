@@ -92,37 +92,39 @@ def drum_track(clip, pattern, swing=0.0, fills=True):
     return drums
 
 
-def walking_line(clip, track, around, rhythm):
-    """A bass line: chord root on the first hit of each chord, chord tones and passing notes after."""
+def rhythm_in_chords(clip, rhythm):
+    """(bar, chord start, chord pitch classes, position, length) for each hit of a one-bar
+    rhythm, with the chord that sounds at the hit."""
     for bar in range(clip.bars):
         for start, length, pcs in clip.chords_in_bar(bar):
             for position, duration in rhythm:
-                if not (start <= position < start + length):
-                    continue
-                if position == start:
-                    pc = pcs[0]
-                else:
-                    pc = clip.rng.choice([pcs[0], pcs[0], pcs[2 % len(pcs)], pcs[1]])
-                track.note(bar * 4 + position, duration, nearest(pc, around), clip.vel(88))
+                if start <= position < start + length:
+                    yield bar, start, pcs, position, duration
+
+
+def walking_line(clip, track, around, rhythm):
+    """A bass line: chord root on the first hit of each chord, chord tones and passing notes after."""
+    for bar, start, pcs, position, duration in rhythm_in_chords(clip, rhythm):
+        if position == start:
+            pc = pcs[0]
+        else:
+            pc = clip.rng.choice([pcs[0], pcs[0], pcs[2 % len(pcs)], pcs[1]])
+        track.note(bar * 4 + position, duration, nearest(pc, around), clip.vel(88))
 
 
 def lead_line(clip, track, around, rhythm):
     """A stepwise tune in the key that lands on a chord tone at each chord and on the tonic at the end."""
     scale = [(clip.root + s) % 12 for s in (NATURAL_MINOR if clip.minor else MAJOR)]
     pitch = nearest(clip.root, around)
-    for bar in range(clip.bars):
-        for start, length, pcs in clip.chords_in_bar(bar):
-            for position, duration in rhythm:
-                if not (start <= position < start + length):
-                    continue
-                if position == start:
-                    target = nearest(clip.rng.choice(pcs[:3]), pitch)
-                else:
-                    index = min(range(12), key=lambda i: abs(nearest(scale[i % 7], pitch) - pitch))
-                    step = clip.rng.choice([-2, -1, 1, 1, 2])
-                    target = nearest(scale[(index + step) % 7], pitch + step * 2)
-                pitch = max(around - 7, min(around + 10, target))
-                track.note(bar * 4 + position, duration * 0.85, pitch, clip.vel(80))
+    for bar, start, pcs, position, duration in rhythm_in_chords(clip, rhythm):
+        if position == start:
+            target = nearest(clip.rng.choice(pcs[:3]), pitch)
+        else:
+            index = min(range(12), key=lambda i: abs(nearest(scale[i % 7], pitch) - pitch))
+            step = clip.rng.choice([-2, -1, 1, 1, 2])
+            target = nearest(scale[(index + step) % 7], pitch + step * 2)
+        pitch = max(around - 7, min(around + 10, target))
+        track.note(bar * 4 + position, duration * 0.85, pitch, clip.vel(80))
     track.note(clip.bars * 4, 2.0, nearest(clip.root, pitch), 80)
 
 
