@@ -159,10 +159,57 @@ namespace
         return picture;
     }
 
+    // The first picture's own size in a GIF, which may exceed the size in its header,
+    // found where the framework's reader finds it.
+    juce::Point<int> gifPictureSize (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        const auto size = bytes.getSize();
+        if (size < 13 || data[0] != 'G' || data[1] != 'I' || data[2] != 'F')
+            return {};
+
+        size_t i = 13;
+        if ((data[10] & 0x80) != 0)
+            i += (size_t) 3 << ((data[10] & 7) + 1);   // the colour table
+
+        while (i < size)
+        {
+            if (data[i] == 0x2c)
+                return i + 9 <= size ? juce::Point<int> { data[i + 5] | (data[i + 6] << 8), data[i + 7] | (data[i + 8] << 8) }
+                                     : juce::Point<int>();
+
+            if (data[i] == ';')
+                return {};
+
+            // Anything else is skipped, as the framework's reader skips it.
+            if (data[i] != 0x21)
+            {
+                ++i;
+                continue;
+            }
+
+            // An extension: its label, then blocks of data up to an empty one.
+            for (i += 2; i < size && data[i] != 0; i += 1 + (size_t) data[i]) {}
+            ++i;
+        }
+
+        return {};
+    }
+
+    bool claimsTooManyPixels (juce::Point<int> size)
+    {
+        return (juce::int64) size.x * (juce::int64) size.y > mostDecodedPixels;
+    }
+
     juce::Image decodePicture (const juce::MemoryBlock& bytes)
     {
         if (isPng (bytes))
             return decodePng (bytes);
+
+        // The framework allocates what the header claims before it reads a pixel: a tiny
+        // file claiming 65535 x 65535 pixels would take 16 GiB.
+        if (claimsTooManyPixels (headerSize (bytes)) || claimsTooManyPixels (gifPictureSize (bytes)))
+            return {};
 
         return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
     }

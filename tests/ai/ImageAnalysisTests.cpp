@@ -210,3 +210,33 @@ TEST (ImageFitting, AScaledPngKeepsItsColourAndTransparency)
     EXPECT_NEAR (pixel.getGreen(), 0x40, 8);
     EXPECT_NEAR (pixel.getBlue(), 0x20, 8);
 }
+
+TEST (ImageFitting, APictureClaimingTooManyPixelsIsNotDecoded)
+{
+    // A GIF whose header is small but whose picture claims 65535 x 65535 pixels (16 GiB
+    // once decoded), and a JPEG frame header claiming the same.
+    juce::MemoryBlock gif;
+    juce::File (QUORVANE_TEST_FIXTURES_DIR).getChildFile ("images/small.gif").loadFileAsData (gif);
+    auto* g = static_cast<juce::uint8*> (gif.getData());
+    size_t i = 13 + ((g[10] & 0x80) != 0 ? ((size_t) 3 << ((g[10] & 7) + 1)) : 0);
+    while (g[i] == 0x21)
+    {
+        for (i += 2; g[i] != 0; i += 1 + g[i]) {}
+        ++i;
+    }
+    ASSERT_EQ (g[i], 0x2c);
+    for (size_t b = i + 5; b < i + 9; ++b)
+        g[b] = 0xff;
+
+    const juce::uint8 jpegStart[] = { 0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0xff, 0xff, 0xff, 0xff, 0x03,
+                                      0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xd9 };
+    const juce::MemoryBlock jpeg (jpegStart, sizeof (jpegStart));
+
+    const ai::ImageLimits decodeEverything { 1, 0, 0, 16, false };
+    for (const auto& [bytes, type] : { std::pair { gif, "image/gif" }, std::pair { jpeg, "image/jpeg" } })
+    {
+        const auto fitted = ai::fitImageForProvider ({ bytes, type }, decodeEverything, 0);
+        EXPECT_FALSE (fitted.reencoded) << type;
+        EXPECT_EQ (fitted.bytes, bytes) << type;
+    }
+}
