@@ -258,16 +258,14 @@ double TempoSearch::crossAt (double lag) const noexcept
     return best;
 }
 
-bool TempoSearch::backbeatAt (double beatPeriod, double slowerPeriod) const noexcept
+bool TempoSearch::backbeatAt (double beatPeriod) const noexcept
 {
-    // Kick and snare one beat apart, either way round, against two beats
-    // apart, where a backbeat puts kick on kick and snare on snare...
+    // Kick and snare one beat apart, either way round, by a clear margin more
+    // than two beats apart, where a backbeat puts kick on kick and snare on
+    // snare (and where the slower candidate would have its own backbeat).
     auto apart = [this] (double lag) { return 0.5 * (crossAt (lag) + crossAt (-lag)); };
-    const auto oneBeat = apart (beatPeriod);
-
-    // ...by a clear margin, and more than the slower candidate's own beat shows.
     constexpr double margin = 0.1;
-    return oneBeat - apart (2.0 * beatPeriod) > margin && oneBeat > apart (slowerPeriod);
+    return apart (beatPeriod) - apart (2.0 * beatPeriod) > margin;
 }
 
 void TempoSearch::choose() noexcept
@@ -341,7 +339,7 @@ void TempoSearch::choose() noexcept
 
     auto chosenConfidence = confidence;
     if (60.0 / (0.5 * period * entrySeconds) <= fastestBpm
-        && (pulsesAlike (period) || (hasBands && bandNorm > 1.0e-12 && backbeatAt (0.5 * period, period))))
+        && (pulsesAlike (period) || (hasBands && bandNorm > 1.0e-12 && backbeatAt (0.5 * period))))
     {
         period *= 0.5;
         chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));

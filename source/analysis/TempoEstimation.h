@@ -73,7 +73,7 @@ private:
     double interpolatedPeak (int lag) const noexcept;
     bool pulsesAlike (double period) const noexcept;
     double crossAt (double lag) const noexcept;
-    bool backbeatAt (double beatPeriod, double slowerPeriod) const noexcept;
+    bool backbeatAt (double beatPeriod) const noexcept;
 
     RealFft forward { 11 };
     InverseRealFft inverse { 11 };
