@@ -56,17 +56,7 @@ def tracks_of(set_name, clip):
 
 
 def ideal_chroma(set_name, clip):
-    chroma = np.zeros(12)
-    for track in tracks_of(set_name, clip):
-        if track.channel == 9:
-            continue
-        sounding = {}
-        for tick, _, message in sorted(track.events):
-            if message[0] & 0xF0 == 0x90:
-                sounding.setdefault(message[1], []).append(tick)
-            else:
-                chroma[message[1] % 12] += tick - sounding[message[1]].pop(0)
-    return chroma
+    return np.array(published.chroma_of_tracks(tracks_of(set_name, clip)))
 
 
 def estimate_key(chroma):
