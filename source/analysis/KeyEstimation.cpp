@@ -20,6 +20,8 @@ void SemitoneMap::prepare (int binCount, double binHz) noexcept
     shareCount.fill (0);
     firstBin = 0;
     lastBin = -1;
+    bins = 0;
+    hzPerBin = 0.0;
 
     if (! (binHz > 0.0) || binCount <= 0)
         return;
@@ -27,6 +29,8 @@ void SemitoneMap::prepare (int binCount, double binHz) noexcept
     const auto pitchOf = [] (double hz) { return 12.0 * std::log2 (hz / 440.0) + 69.0; };
     const auto lowestPitch = lowestNote - 0.5, highestPitch = highestNote + 0.5;
     binCount = std::min (binCount, maxBins);
+    bins = binCount;
+    hzPerBin = binHz;
 
     for (int k = 1; k < binCount; ++k)
     {
@@ -70,6 +74,41 @@ void SemitoneMap::accumulate (const float* power, float* energy) const noexcept
         const auto& binWeights = weights[(size_t) k];
         for (int s = 0; s < shareCount[(size_t) k]; ++s)
             energy[binNotes[(size_t) s]] += binWeights[(size_t) s] * p;
+    }
+}
+
+void SemitoneMap::accumulatePeaks (const float* power, float* energy) const noexcept
+{
+    if (lastBin < 0)
+        return;
+
+    // Peaks centred a bin beyond the notes' range may still refine into it.
+    const auto first = std::max (1, firstBin - 1), last = std::min (bins - 2, lastBin + 1);
+    const auto toPitch = 12.0 / std::log (2.0);
+    const auto pitchOfBinZero = 69.0 - 12.0 * std::log2 (440.0 / hzPerBin);
+    constexpr float tiny = 1.0e-30f;
+
+    // The Hann window's highest side lobe lies 31.5 dB under its main lobe:
+    // peaks 30 dB or more under the frame's strongest may be side lobes of
+    // it (or noise), not partials.
+    float strongest = 0.0f;
+    for (int k = first; k <= last; ++k)
+        strongest = std::max (strongest, power[k]);
+    const auto floor = strongest * 1.0e-3f;
+
+    for (int k = first; k <= last; ++k)
+    {
+        const auto below = power[k - 1], centre = power[k], above = power[k + 1];
+        if (! (centre > below && centre >= above) || centre <= floor)
+            continue;
+
+        const auto a = std::log (below + tiny), b = std::log (centre + tiny), c = std::log (above + tiny);
+        const auto curvature = a - 2.0f * b + c;
+        const auto offset = curvature < 0.0f ? std::clamp (0.5f * (a - c) / curvature, -0.5f, 0.5f) : 0.0f;
+        const auto pitch = pitchOfBinZero + toPitch * std::log ((double) k + offset);
+        const auto note = (int) std::lround (pitch);
+        if (note >= lowestNote && note <= highestNote)
+            energy[note - lowestNote] += below + centre + above;
     }
 }
 
@@ -301,7 +340,7 @@ void LiveKeyTracker::analyseFrame() noexcept
     fft.powerSpectrum (power.data(), frameSize / 2 + 1);
 
     energy.fill (0.0f);
-    semitones.accumulate (power.data(), energy.data());
+    semitones.accumulatePeaks (power.data(), energy.data());
     frameChroma.fill (0.0f);
     foldSemitones (energy.data(), frameChroma);
     for (size_t pc = 0; pc < 12; ++pc)

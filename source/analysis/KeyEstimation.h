@@ -40,12 +40,23 @@ public:
     // Adds each bin's share of power[0..numBins-1] to energy[0..numNotes-1].
     void accumulate (const float* power, float* energy) const noexcept;
 
+    // Adds the energy of each peak of power[0..numBins-1] to the note nearest
+    // its frequency. A steady partial is one peak whose energy the window
+    // spreads over the bins either side; shared bin by bin, that spread lands
+    // on the neighbouring semitones wherever a bin is not much narrower than
+    // a semitone (the bass), as notes nobody played. The peak's frequency is
+    // refined by a parabola through the log power of its bin and the two
+    // neighbours, and those three bins' energy goes to one note.
+    void accumulatePeaks (const float* power, float* energy) const noexcept;
+
 private:
     // Per bin, up to maxShares (note, weight) pairs.
     std::array<std::array<short, maxShares>, maxBins> notes {};
     std::array<std::array<float, maxShares>, maxBins> weights {};
     std::array<unsigned char, maxBins> shareCount {};
     int firstBin = 0, lastBin = -1;
+    int bins = 0;
+    double hzPerBin = 0.0;
 };
 
 // Folds the semitone energies of one spectrum into a chroma, compressed.

@@ -102,9 +102,10 @@ namespace
         const auto& tempo = engine->tempo();
         if (latest.tempoBpm <= 0.0f && tempo.latestEstimate().bpm <= 0.0f && tempo.entriesRecorded() > 0)
         {
-            auto onsets = std::make_unique<std::array<float, OnsetTempoTracker::ringSize>>();
-            const auto count = tempo.onsetsInTimeOrder (*onsets);
-            shortTempo = estimateTempo (onsets->data(), count, tempo.entrySeconds());
+            using Entries = OnsetTempoTracker::Entries;
+            auto onsets = std::make_unique<Entries>(), low = std::make_unique<Entries>(), mid = std::make_unique<Entries>();
+            const auto count = tempo.onsetsInTimeOrder (*onsets, low.get(), mid.get());
+            shortTempo = estimateTempo (onsets->data(), count, tempo.entrySeconds(), low->data(), mid->data());
         }
 
         return { latest, shortTempo };

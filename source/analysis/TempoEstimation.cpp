@@ -29,17 +29,50 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 //==============================================================================
 TempoSearch::TempoSearch() = default;
 
-void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn) noexcept
+namespace
+{
+    // A light 1-2-1 smoothing with the mean taken off, into a transform's
+    // zero-padded input; returns the mean.
+    double smoothInto (const float* onsets, int count, float* series, int size) noexcept
+    {
+        double mean = 0.0;
+        for (int i = 0; i < count; ++i)
+            mean += onsets[i];
+        mean /= count;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto previous = i > 0 ? onsets[i - 1] : onsets[i];
+            const auto next = i + 1 < count ? onsets[i + 1] : onsets[i];
+            series[i] = (float) (0.25 * previous + 0.5 * onsets[i] + 0.25 * next - mean);
+        }
+        std::fill (series + count, series + size, 0.0f);
+        return mean;
+    }
+
+    double energyOf (const float* series, int count) noexcept
+    {
+        double sum = 0.0;
+        for (int i = 0; i < count; ++i)
+            sum += (double) series[i] * series[i];
+        return sum;
+    }
+}
+
+void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn,
+                         const float* lowOnsets, const float* midOnsets) noexcept
 {
     stage = Stage::idle;
     estimate = {};
+    hasBands = false;
 
     if (countIn < 8 || ! (entrySecondsIn > 0.0))
         return;
 
     // The latest entries, when there are more than fit.
     count = std::min (countIn, maxEntries);
-    onsets += countIn - count;
+    const auto skipped = countIn - count;
+    onsets += skipped;
     entrySeconds = entrySecondsIn;
 
     // A click's rise lands in one entry or spreads over two, depending on where
@@ -48,20 +81,17 @@ void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn
     // smoothing turns each spike into a small hill: the correlation peaks become
     // round enough to compare and to interpolate. The mean goes, so that a
     // busy but aperiodic signal (noise) correlates with nothing.
-    double mean = 0.0;
-    for (int i = 0; i < count; ++i)
-        mean += onsets[i];
-    mean /= count;
-    seriesMean = mean;
+    seriesMean = smoothInto (onsets, count, forward.input(), forward.size());
 
-    auto* series = forward.input();
-    for (int i = 0; i < count; ++i)
+    if (lowOnsets != nullptr && midOnsets != nullptr)
     {
-        const auto previous = i > 0 ? onsets[i - 1] : onsets[i];
-        const auto next = i + 1 < count ? onsets[i + 1] : onsets[i];
-        series[i] = (float) (0.25 * previous + 0.5 * onsets[i] + 0.25 * next - mean);
+        smoothInto (lowOnsets + skipped, count, forwardLow.input(), forwardLow.size());
+        smoothInto (midOnsets + skipped, count, forwardMid.input(), forwardMid.size());
+        // Bands without onsets skip the backbeat, not its steps: a search
+        // takes as many hops whatever the sound.
+        bandNorm = std::sqrt (energyOf (forwardLow.input(), count) * energyOf (forwardMid.input(), count));
+        hasBands = true;
     }
-    std::fill (series + count, series + forward.size(), 0.0f);
 
     stage = Stage::transform;
 }
@@ -101,6 +131,33 @@ bool TempoSearch::step() noexcept
             // every multiple of its period instead of fading with the lag.
             for (int lag = 0; lag < count; ++lag)
                 correlation[(size_t) lag] = (float) (raw[lag] / energy * count / (double) (count - lag));
+            stage = hasBands ? Stage::transformLow : Stage::choose;
+            return false;
+        }
+
+        case Stage::transformLow:
+            lowSpectrum = forwardLow.perform();
+            stage = Stage::transformMid;
+            return false;
+
+        case Stage::transformMid:
+        {
+            // The cross spectrum, whose inverse at lag k is the sum of
+            // low[i] * mid[i + k] (k < 0 from the end of the output).
+            const auto* mid = forwardMid.perform();
+            auto* product = inverse.input();
+            for (int k = 0; k <= forwardMid.size() / 2; ++k)
+                product[k] = std::conj (lowSpectrum[k]) * mid[k];
+            stage = Stage::crossCorrelate;
+            return false;
+        }
+
+        case Stage::crossCorrelate:
+        {
+            const auto* raw = inverse.perform();
+            const auto size = inverse.size();
+            for (int k = 0; k < size; ++k)
+                cross[(size_t) k] = (float) (raw[k] / (std::max (bandNorm, 1.0e-12) * size));
             stage = Stage::choose;
             return false;
         }
@@ -188,6 +245,29 @@ bool TempoSearch::pulsesAlike (double period) const noexcept
     return other >= 0.9 * strongestValue;
 }
 
+double TempoSearch::crossAt (double lag) const noexcept
+{
+    // Like peakAround: the best of the nearest whole lag and its neighbours,
+    // each sum scaled back to a full count.
+    const auto centre = (int) std::lround (lag);
+    const auto size = (int) cross.size();
+    auto best = -1.0;
+    for (int k = centre - 1; k <= centre + 1; ++k)
+        if (std::abs (k) < count)
+            best = std::max (best, (double) cross[(size_t) ((k + size) % size)] * count / (double) (count - std::abs (k)));
+    return best;
+}
+
+bool TempoSearch::backbeatAt (double beatPeriod) const noexcept
+{
+    // Kick and snare one beat apart, either way round, by a clear margin more
+    // than two beats apart, where a backbeat puts kick on kick and snare on
+    // snare (and where the slower candidate would have its own backbeat).
+    auto apart = [this] (double lag) { return 0.5 * (crossAt (lag) + crossAt (-lag)); };
+    constexpr double margin = 0.1;
+    return apart (beatPeriod) - apart (2.0 * beatPeriod) > margin;
+}
+
 void TempoSearch::choose() noexcept
 {
     estimate = {};
@@ -258,7 +338,8 @@ void TempoSearch::choose() noexcept
     }
 
     auto chosenConfidence = confidence;
-    if (60.0 / (0.5 * period * entrySeconds) <= fastestBpm && pulsesAlike (period))
+    if (60.0 / (0.5 * period * entrySeconds) <= fastestBpm
+        && (pulsesAlike (period) || (hasBands && bandNorm > 1.0e-12 && backbeatAt (0.5 * period))))
     {
         period *= 0.5;
         chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
@@ -268,10 +349,11 @@ void TempoSearch::choose() noexcept
     estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::clamp (chosenConfidence, 0.0, 1.0) };
 }
 
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds)
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds,
+                             const float* lowOnsets, const float* midOnsets)
 {
     auto search = std::make_unique<TempoSearch>();
-    search->begin (onsets, count, entrySeconds);
+    search->begin (onsets, count, entrySeconds, lowOnsets, midOnsets);
     while (! search->step()) {}
     return search->result();
 }
@@ -319,6 +401,19 @@ void OnsetTempoTracker::prepare (double rate) noexcept
         if (edge <= bandEdges[(size_t) numBands] || edgeHz > top)
             break;
         bandEdges[(size_t) ++numBands] = edge;
+    }
+
+    // The kick's bands and the snare's, by their centres.
+    lowBandsEnd = midBandsBegin = midBandsEnd = 0;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto centreHz = 0.5 * (bandEdges[(size_t) b] + bandEdges[(size_t) b + 1]) * binHz;
+        if (centreHz < 150.0)
+            lowBandsEnd = b + 1;
+        if (centreHz < 200.0)
+            midBandsBegin = b + 1;
+        if (centreHz < 5000.0)
+            midBandsEnd = b + 1;
     }
 
     holdSamples = (int) std::lround (silenceHoldSeconds * rate);
@@ -396,29 +491,46 @@ void OnsetTempoTracker::analyseHop() noexcept
     // the jitter of a steady sound, not an onset: a band whose edge cuts
     // through a tone's peak sees its power wobble with the hop's phase.
     constexpr float smallestRise = 0.25f;
-    float onset = 0.0f;
+    float onset = 0.0f, low = 0.0f, mid = 0.0f;
     for (int b = 0; b < numBands; ++b)
     {
         const auto level = std::log (bandPower[(size_t) b] + floor);
-        onset += std::max (level - previousLevels[(size_t) b] - smallestRise, 0.0f);
+        const auto rise = std::max (level - previousLevels[(size_t) b] - smallestRise, 0.0f);
         previousLevels[(size_t) b] = level;
+        onset += rise;
+        if (b < lowBandsEnd)
+            low += rise;
+        else if (b >= midBandsBegin && b < midBandsEnd)
+            mid += rise;
     }
 
-    addEntry (primed ? onset : 0.0f);
+    if (primed)
+        addEntry (onset, low, mid);
+    else
+        addEntry (0.0f, 0.0f, 0.0f);
     primed = true;
 }
 
-int OnsetTempoTracker::onsetsInTimeOrder (std::array<float, ringSize>& destination) const noexcept
+int OnsetTempoTracker::onsetsInTimeOrder (Entries& destination, Entries* low, Entries* mid) const noexcept
 {
     const auto oldest = (onsetWriteIndex - entriesWritten + ringSize) % ringSize;
     for (int i = 0; i < entriesWritten; ++i)
-        destination[(size_t) i] = onsetHistory[(size_t) ((oldest + i) % ringSize)];
+    {
+        const auto from = (size_t) ((oldest + i) % ringSize);
+        destination[(size_t) i] = onsetHistory[from];
+        if (low != nullptr)
+            (*low)[(size_t) i] = lowHistory[from];
+        if (mid != nullptr)
+            (*mid)[(size_t) i] = midHistory[from];
+    }
     return entriesWritten;
 }
 
-void OnsetTempoTracker::addEntry (float onset) noexcept
+void OnsetTempoTracker::addEntry (float onset, float low, float mid) noexcept
 {
     onsetHistory[(size_t) onsetWriteIndex] = onset;
+    lowHistory[(size_t) onsetWriteIndex] = low;
+    midHistory[(size_t) onsetWriteIndex] = mid;
     onsetWriteIndex = (onsetWriteIndex + 1) % ringSize;
     entriesWritten = std::min (entriesWritten + 1, ringSize);
     ++sinceSearch;
@@ -432,7 +544,8 @@ void OnsetTempoTracker::addEntry (float onset) noexcept
     if (! due)
         return;
 
-    search.begin (ordered.data(), onsetsInTimeOrder (ordered), entrySeconds());
+    const auto entries = onsetsInTimeOrder (ordered, &lowOrdered, &midOrdered);
+    search.begin (ordered.data(), entries, entrySeconds(), lowOrdered.data(), midOrdered.data());
     sinceSearch = 0;
     ++searchCount;
 }

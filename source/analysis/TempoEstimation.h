@@ -30,6 +30,13 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 // except where nothing sets the slower beat apart: a period that holds two
 // pulses alike in strength (a plain click track at 174 BPM) is the faster
 // tempo, since no accent marks every other pulse as the beat.
+// A drummer's backbeat settles what the onsets alone leave open: the kick
+// (lowest bands) and the snare (the mids) take turns, one beat apart, so where
+// the low and mid onsets given to `begin` correlate more at a candidate's
+// period than at two of its periods, that period is the beat. In drum and
+// bass the snare lands on every other beat of the fast tempo, which is how a
+// listener knows 174 from 87 though the pattern only repeats at 87; music
+// without that alternation keeps the choice above.
 // The winner is accepted when the correlation at its period exceeds
 // `acceptance`: rendered music scores 0.4 and more, noise and steady tones
 // (whose bands wobble with the hop's phase) 0.25 at most, silence nothing. The
@@ -45,7 +52,10 @@ public:
     TempoSearch();
 
     // Copies the series (the last maxEntries entries at most). No estimate yet.
-    void begin (const float* onsets, int count, double entrySeconds) noexcept;
+    // lowOnsets and midOnsets (both or neither, entry for entry with onsets)
+    // are the same onsets in the kick and the snare range, for the backbeat.
+    void begin (const float* onsets, int count, double entrySeconds,
+                const float* lowOnsets = nullptr, const float* midOnsets = nullptr) noexcept;
 
     // Runs the next step; true when the search has finished (also when idle).
     bool step() noexcept;
@@ -54,7 +64,7 @@ public:
     TempoEstimate result() const noexcept { return estimate; }
 
 private:
-    enum class Stage { idle, transform, correlate, choose };
+    enum class Stage { idle, transform, correlate, transformLow, transformMid, crossCorrelate, choose };
 
     void choose() noexcept;
     double correlationAt (int lag) const noexcept;
@@ -62,10 +72,17 @@ private:
     int peakNear (int lag, int lowest, int highest) const noexcept;
     double interpolatedPeak (int lag) const noexcept;
     bool pulsesAlike (double period) const noexcept;
+    double crossAt (double lag) const noexcept;
+    bool backbeatAt (double beatPeriod) const noexcept;
 
     RealFft forward { 11 };
     InverseRealFft inverse { 11 };
+    RealFft forwardLow { 11 }, forwardMid { 11 };
     std::array<float, maxEntries> correlation {};
+    std::array<float, 2 * maxEntries> cross {};  // low against mid; negative lags from the end
+    const std::complex<float>* lowSpectrum = nullptr;
+    bool hasBands = false;
+    double bandNorm = 0.0;
     int count = 0;
     double seriesMean = 0.0;
     double entrySeconds = 0.0;
@@ -77,7 +94,8 @@ private:
 
 // The whole search at once, for callers off the audio thread (it makes its own
 // FFT plans, so it allocates).
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds);
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds,
+                             const float* lowOnsets = nullptr, const float* midOnsets = nullptr);
 
 // The live engine's tempo: onset strength sampled at a fixed time step,
 // gathered in a ring and searched every few seconds of sound.
@@ -89,7 +107,9 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
 // bands, becomes one ring entry. On the logarithmic scale a soft pad's chord
 // change rises as clearly as a drum hit, and the entry does not depend on the
 // level; rises of less than a fraction of a decibel (the jitter of a steady
-// tone) count for nothing.
+// tone) count for nothing. The rises of the bands below 150 Hz (kick, bass)
+// and of those from 200 Hz to 5 kHz (snare, backbeat) are kept beside the sum
+// for the search's backbeat.
 //
 // The first search runs once 512 entries (about 6 s of sound) are in, then
 // after every further 256 entries, over the last 1024 (about 12 s); each
@@ -133,8 +153,10 @@ public:
     bool searching() const noexcept { return ! search.finished(); }
 
     // Copies the entries in the ring, oldest first (at most ringSize), and
-    // returns how many there were.
-    int onsetsInTimeOrder (std::array<float, ringSize>& destination) const noexcept;
+    // returns how many there were; the low and mid band entries as well when
+    // given somewhere to go.
+    using Entries = std::array<float, ringSize>;
+    int onsetsInTimeOrder (Entries& destination, Entries* low = nullptr, Entries* mid = nullptr) const noexcept;
 
     double entrySeconds() const noexcept { return (double) (hop * decimation) / sampleRate; }
 
@@ -145,7 +167,7 @@ public:
 
 private:
     void analyseHop() noexcept;
-    void addEntry (float onset) noexcept;
+    void addEntry (float onset, float low, float mid) noexcept;
 
     RealFft fft { frameOrder };
     std::array<float, frameSize> window {};
@@ -154,13 +176,15 @@ private:
     std::array<int, maxBands + 1> bandEdges {};
     std::array<float, maxBands> previousLevels {};
     std::array<float, ringSize> onsetHistory {};
-    std::array<float, ringSize> ordered {};
+    std::array<float, ringSize> lowHistory {}, midHistory {};
+    std::array<float, ringSize> ordered {}, lowOrdered {}, midOrdered {};
     TempoSearch search;
 
     double sampleRate = 44100.0;
     int decimation = 2;
     int hop = 256;
     int numBands = 0;
+    int lowBandsEnd = 0, midBandsBegin = 0, midBandsEnd = 0;
     int historyPosition = 0;
     float decimationSum = 0.0f;
     int decimationCount = 0;

@@ -159,6 +159,25 @@ std::vector<ChromaCase> chromaTable()
 
 INSTANTIATE_TEST_SUITE_P (Table, ChromaOfNotes, ::testing::ValuesIn (chromaTable()));
 
+// A bass note is one peak per partial; the window spreads each over a few
+// bins, and down there a few bins span a semitone or more. The spread must
+// stay with the note, not turn up as its neighbours, which no one played.
+class BassNoteNeighbours : public ::testing::TestWithParam<double> {};
+
+TEST_P (BassNoteNeighbours, HoldLittleOfTheNote)
+{
+    const auto rate = GetParam();
+    for (int note = analysis::SemitoneMap::lowestNote; note <= 52; ++note)
+    {
+        const auto chroma = frameChromaOf (harmonicNotes ({ note }, rate, 1.5), rate);
+        const auto own = chroma[(size_t) (note % 12)];
+        const auto below = chroma[(size_t) ((note + 11) % 12)], above = chroma[(size_t) ((note + 1) % 12)];
+        EXPECT_LT (std::max (below, above), 0.1f * own) << "MIDI note " << note << ": own " << own << ", below " << below << ", above " << above;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, BassNoteNeighbours, ::testing::Values (44100.0, 48000.0, 96000.0));
+
 TEST (Chroma, DoesNotDependOnTheLevel)
 {
     auto loud = harmonicNotes ({ 45, 48, 52 }, 44100.0, 1.0);

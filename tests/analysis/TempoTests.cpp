@@ -102,9 +102,9 @@ TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
 
     using Tracker = analysis::OnsetTempoTracker;
     const auto hop = Tracker::hopSamplesFor (rate) * Tracker::decimationFor (rate);
-    // The search begins with the 512th entry; its three steps run half a hop
-    // after that entry and the next two.
-    const auto firstEstimateAt = (size_t) (hop * (Tracker::firstSearchEntries + 2) + hop / 2);
+    // The search begins with the 512th entry; its six steps run half a hop
+    // after that entry and the next five.
+    const auto firstEstimateAt = (size_t) (hop * (Tracker::firstSearchEntries + 5) + hop / 2);
 
     // A steady pulse over a quiet bed, so every block is analysed and publishes.
     const auto signal = withBed (clickTrack (125.0, rate, 7.0));
@@ -217,6 +217,64 @@ TEST (TempoSearch, NoTempoWithoutEnoughCorrelation)
     EXPECT_EQ (estimate.confidence, 0.0f);
 }
 
+// The backbeat works on the search alone: onset series for the kick's bands
+// and the snare's, entry for entry with their sum.
+struct BackbeatCase
+{
+    const char* name;
+    double bpm;
+    std::vector<double> kicks, snares;
+    double expected;
+};
+
+TEST (TempoSearch, TheBackbeatPicksTheOctave)
+{
+    constexpr double entrySeconds = 512.0 / 44100.0;
+    const BackbeatCase cases[] = {
+        { "drum and bass at 174", 174.0, { 0.0, 2.5 }, { 1.0, 3.0 }, 174.0 },
+        { "a rock beat at 87", 87.0, { 0.0, 2.0 }, { 1.0, 3.0 }, 87.0 },
+        { "a rock beat at 120 with a double kick", 120.0, { 0.0, 2.0, 2.5 }, { 1.0, 3.0 }, 120.0 },
+        { "a half-time groove at 90", 90.0, { 0.0 }, { 2.0 }, 90.0 },
+        { "bass notes and chords together at 80", 80.0, { 0.0, 1.0, 2.0, 3.0 }, { 0.0, 1.0, 2.0, 3.0 }, 80.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::array<float, 1024> low {}, mid {}, all {};
+        const auto beat = 60.0 / c.bpm / entrySeconds;
+        // Each hit split over its two nearest entries, as a hop grid would;
+        // eighth-note hats above both bands count in the sum only.
+        const auto place = [&] (std::array<float, 1024>* series, const std::vector<double>& positions, float level)
+        {
+            for (int bar = 0; bar * 4 * beat < 1024.0; ++bar)
+                for (auto position : positions)
+                {
+                    const auto t = (bar * 4 + position) * beat + 2.0;
+                    const auto whole = (size_t) t;
+                    const auto fraction = (float) (t - (double) whole);
+                    for (auto [entry, share] : { std::pair { whole, 1.0f - fraction }, std::pair { whole + 1, fraction } })
+                        if (entry < all.size())
+                        {
+                            all[entry] += level * share;
+                            if (series != nullptr)
+                                (*series)[entry] += level * share;
+                        }
+                }
+        };
+        place (&low, c.kicks, 1.0f);
+        place (&mid, c.snares, 0.8f);
+        place (nullptr, { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 }, 0.3f);
+
+        const auto withBands = analysis::estimateTempo (all.data(), 1024, entrySeconds, low.data(), mid.data());
+        EXPECT_NEAR (withBands.bpm, c.expected, 0.02 * c.expected) << c.name;
+        EXPECT_GT (withBands.confidence, analysis::TempoSearch::acceptance) << c.name;
+
+        // Without the bands, nothing tells the drum-and-bass beat from its half.
+        if (c.expected == 174.0)
+            EXPECT_NEAR (analysis::estimateTempo (all.data(), 1024, entrySeconds).bpm, 87.0, 2.0) << c.name;
+    }
+}
+
 TEST (OnsetTempoTracker, HopFollowsTheSampleRate)
 {
     using Tracker = analysis::OnsetTempoTracker;
@@ -282,6 +340,41 @@ std::vector<float> pattern (double bpm, double rate, double seconds, std::vector
     return samples;
 }
 
+// A drum kit per bar: a kick (a falling 55 Hz thump), a snare (a burst of
+// mid-range partials) and closed hats (a short 9 kHz tick), at positions in beats.
+struct Kit
+{
+    std::vector<double> kicks, snares, hats;
+    float snareLevel = 0.6f;
+};
+
+std::vector<float> drums (double bpm, double rate, double seconds, const Kit& kit)
+{
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    const auto beat = 60.0 / bpm * rate;
+    const auto add = [&] (const std::vector<double>& positions, double length, const std::function<double (double)>& voice)
+    {
+        for (int bar = 0; bar * 4 * beat < (double) samples.size(); ++bar)
+            for (auto position : positions)
+            {
+                const auto start = (size_t) std::lround ((bar * 4 + position) * beat);
+                for (size_t i = 0; i < (size_t) (length * rate) && start + i < samples.size(); ++i)
+                    samples[start + i] += (float) voice ((double) i / rate);
+            }
+    };
+
+    add (kit.kicks, 0.25, [] (double t) { return 0.7 * std::exp (-t * 18.0) * std::sin (twoPi * 55.0 * t * (1.0 + std::exp (-t * 40.0))); });
+    add (kit.snares, 0.15, [&] (double t) {
+        double x = 0.0;
+        for (auto hz : { 1230.0, 1870.0, 2650.0, 3410.0 })
+            x += std::sin (twoPi * hz * t);
+        return kit.snareLevel * 0.25 * std::exp (-t * 30.0) * x; });
+    add (kit.hats, 0.03, [] (double t) { return 0.1 * std::exp (-t * 150.0) * std::sin (twoPi * 9000.0 * t); });
+    return samples;
+}
+
+std::vector<double> eighths() { return { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 }; }
+
 struct MaterialCase
 {
     const char* name;
@@ -331,6 +424,18 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
         return pattern (124.0, r, 14.0, { { 0.0, 1.0f }, { 0.5, 0.3f }, { 1.0, 0.7f }, { 1.5, 0.3f }, { 2.5, 0.3f }, { 2.75, 0.6f }, { 3.0, 0.7f }, { 3.5, 0.3f } }); }, 124.0 },
     MaterialCase { "a funk bar with ghost notes at 100 BPM", [] (double r) {
         return pattern (100.0, r, 14.0, { { 0.0, 1.0f }, { 0.75, 0.5f }, { 1.0, 0.9f }, { 1.75, 0.2f }, { 2.25, 0.6f }, { 2.5, 0.8f }, { 3.0, 0.9f }, { 3.75, 0.3f } }); }, 100.0 },
+    // Kick and snare take turns on the beat a listener taps: the backbeat
+    // tells 174 from its half, where the pattern itself repeats.
+    MaterialCase { "a rock backbeat at 87 BPM", [] (double r) {
+        return drums (87.0, r, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() }); }, 87.0 },
+    MaterialCase { "a drum-and-bass break at 174 BPM", [] (double r) {
+        return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths() }); }, 174.0 },
+    MaterialCase { "a drum-and-bass break at 174 BPM with a soft snare", [] (double r) {
+        return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths(), 0.15f }); }, 174.0 },
+    MaterialCase { "a syncopated hip-hop beat at 92 BPM", [] (double r) {
+        return drums (92.0, r, 14.0, { { 0.0, 0.75, 2.5 }, { 1.0, 3.0 }, eighths() }); }, 92.0 },
+    MaterialCase { "a drumless pulse at 80 BPM, bass note and chord together", [] (double r) {
+        return drums (80.0, r, 14.0, { { 0.0, 1.0, 2.0, 3.0 }, { 0.0, 1.0, 2.0, 3.0 }, {}, 0.3f }); }, 80.0 },
     MaterialCase { "white noise", [] (double r) {
         juce::Random random (11);
         std::vector<float> s ((size_t) (14.0 * r));

@@ -32,7 +32,11 @@ PROFILES = {
 
 
 def ideal_chroma(clip):
-    tracks = clips.STYLES[clip["style"]][0](clip, random.Random(clip["seed"]), clip["bars"])
+    return chroma_of_tracks(clips.STYLES[clip["style"]][0](clip, random.Random(clip["seed"]), clip["bars"]))
+
+
+def chroma_of_tracks(tracks):
+    """Each pitched note's length in ticks added to its pitch class; drums left out."""
     chroma = [0.0] * 12
     for track in tracks:
         if track.channel == 9:
