@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include <cmath>
@@ -201,10 +206,86 @@ namespace
         return (juce::int64) size.x * (juce::int64) size.y > mostDecodedPixels;
     }
 
+    struct JpegErrors
+    {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+    void jumpOnJpegError (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1); }
+    void ignoreJpegMessage (j_common_ptr) {}
+
+    bool isJpeg (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        return bytes.getSize() >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+    }
+
+    // The framework's JPEG reader (7.0.5) lets libjpeg's fatal-error handler return, after
+    // which libjpeg goes on with broken state and a damaged file crashes the host. JPEGs
+    // are decoded here with a handler that jumps out, as libjpeg requires. Only plain data
+    // lives across the jump.
+    juce::Image decodeJpeg (const juce::MemoryBlock& bytes)
+    {
+        jpeg_decompress_struct info {};
+        JpegErrors errors {};
+        info.err = jpeg_std_error (&errors.manager);
+        errors.manager.error_exit = jumpOnJpegError;
+        errors.manager.output_message = ignoreJpegMessage;
+        std::vector<JSAMPLE> rgb;
+        JDIMENSION width = 0, height = 0;
+
+        if (setjmp (errors.jump) != 0)
+        {
+            jpeg_destroy_decompress (&info);
+            return {};
+        }
+
+        jpeg_create_decompress (&info);
+        jpeg_mem_src (&info, static_cast<const unsigned char*> (bytes.getData()), (unsigned long) bytes.getSize());
+        jpeg_read_header (&info, TRUE);
+
+        if (info.image_width == 0 || info.image_height == 0
+            || (juce::int64) info.image_width * (juce::int64) info.image_height > mostDecodedPixels)
+        {
+            jpeg_destroy_decompress (&info);
+            return {};
+        }
+
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress (&info);
+        width = info.output_width;
+        height = info.output_height;
+        rgb.resize ((size_t) width * (size_t) height * 3);
+
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW row = rgb.data() + (size_t) info.output_scanline * (size_t) width * 3;
+            jpeg_read_scanlines (&info, &row, 1);
+        }
+
+        jpeg_finish_decompress (&info);
+        jpeg_destroy_decompress (&info);
+
+        juce::Image picture (juce::Image::RGB, (int) width, (int) height, false, juce::SoftwareImageType());
+        juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < (int) height; ++y)
+        {
+            const auto* source = rgb.data() + (size_t) y * (size_t) width * 3;
+            for (int x = 0; x < (int) width; ++x, source += 3)
+                reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->setARGB (0xff, source[0], source[1], source[2]);
+        }
+
+        return picture;
+    }
+
     juce::Image decodePicture (const juce::MemoryBlock& bytes)
     {
         if (isPng (bytes))
             return decodePng (bytes);
+
+        if (isJpeg (bytes))
+            return decodeJpeg (bytes);
 
         // The framework allocates what the header claims before it reads a pixel: a tiny
         // file claiming 65535 x 65535 pixels would take 16 GiB.

@@ -240,3 +240,40 @@ TEST (ImageFitting, APictureClaimingTooManyPixelsIsNotDecoded)
         EXPECT_EQ (fitted.bytes, bytes) << type;
     }
 }
+
+// JPEGs too are decoded outside the framework, whose reader lets libjpeg's fatal-error
+// handler return and then crashes.
+TEST (ImageFitting, JpegsAreDecodedWithTheirColoursAndDamagedOnesPassedOn)
+{
+    juce::Image picture (juce::Image::RGB, 64, 48, true);
+    picture.clear (picture.getBounds(), juce::Colour (0xff2080e0));
+    juce::MemoryOutputStream written;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.95f);
+    ASSERT_TRUE (jpeg.writeImageToStream (picture, written));
+    const auto original = written.getMemoryBlock();
+
+    const ai::ImageLimits smallEdge { 0, 0, 0, 16, true };
+    const auto fitted = ai::fitImageForProvider ({ original, "image/jpeg" }, smallEdge, 0);
+    ASSERT_TRUE (fitted.reencoded);
+    const auto decoded = juce::ImageFileFormat::loadFrom (fitted.bytes.getData(), fitted.bytes.getSize());
+    ASSERT_EQ (decoded.getWidth(), 16);
+    ASSERT_EQ (decoded.getHeight(), 12);
+    const auto pixel = decoded.getPixelAt (8, 6);
+    EXPECT_NEAR (pixel.getRed(), 0x20, 10);
+    EXPECT_NEAR (pixel.getGreen(), 0x80, 10);
+    EXPECT_NEAR (pixel.getBlue(), 0xe0, 10);
+
+    // A sample precision libjpeg refuses: a fatal error in the frame header.
+    auto damaged = original;
+    auto* bytes = static_cast<juce::uint8*> (damaged.getData());
+    size_t frame = 2;
+    while (frame + 4 < damaged.getSize() && ! (bytes[frame] == 0xff && bytes[frame + 1] == 0xc0))
+        ++frame;
+    ASSERT_LT (frame + 4, damaged.getSize());
+    bytes[frame + 4] = 7;
+
+    const auto passedOn = ai::fitImageForProvider ({ damaged, "image/jpeg" }, smallEdge, 0);
+    EXPECT_FALSE (passedOn.reencoded);
+    EXPECT_EQ (passedOn.bytes, damaged);
+}
