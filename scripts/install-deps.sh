@@ -15,6 +15,7 @@ packages=(
     libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libclang-rt-19-dev
     xvfb xauth
+    ardour python3  # a real DAW (its headless Lua tool) for the round-trip test in tests/host
     locales
 )
 
