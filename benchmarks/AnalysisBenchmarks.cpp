@@ -12,6 +12,14 @@
 //                    interruption charged to the thread (page faults, a stolen
 //                    virtual CPU); the tempo and key figures are the engine's
 //                    own heavy blocks.
+//   EngineWorstBlock/N  the engine's own worst block, robust against a busy
+//                    machine: the same stretch is played through a freshly
+//                    prepared engine several times, so block i does the same
+//                    work each time; each block's cost is the least thread CPU
+//                    time it took over the runs (what preemption, page faults
+//                    or a neighbour's cache traffic add is never the least),
+//                    and the figure is the worst of those, as a fraction of
+//                    the block's budget.
 //   TempoSearch, SpectrumFrame   the two heavy steps on their own.
 
 #include "analysis/LiveAnalysisEngine.h"
@@ -23,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 
 namespace
 {
@@ -166,6 +175,54 @@ void WorstBlock (benchmark::State& state)
 }
 
 BENCHMARK (WorstBlock)->RangeMultiplier (2)->Range (32, 4096)->UseManualTime()->Iterations (3)->Unit (benchmark::kMicrosecond);
+
+void EngineWorstBlock (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto budget = blockSize / sampleRate;
+    const auto& signal = musicLikeSignal();
+    // The first tempo search (512 hops, ~6 s) and several key estimates.
+    const auto blocks = (size_t) (8.0 * sampleRate) / (size_t) blockSize + 2;
+    constexpr int runs = 7;
+
+    std::vector<double> least (blocks, 1.0e9);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const juce::MidiBuffer midi;
+    AnalysisSnapshot record;
+
+    for (auto _ : state)
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            auto engine = std::make_unique<analysis::LiveAnalysisEngine>();
+            engine->prepare (sampleRate);
+            for (size_t n = 0; n < blocks; ++n)
+            {
+                const auto* source = signal.data() + n * (size_t) blockSize;
+                block.copyFrom (0, 0, source, blockSize);
+                block.copyFrom (1, 0, source, blockSize, 0.8f);
+
+                const auto start = threadSeconds();
+                {
+                    juce::ScopedNoDenormals noDenormals;
+                    engine->process (block.getArrayOfReadPointers(), 2, blockSize, midi, record);
+                }
+                least[n] = std::min (least[n], threadSeconds() - start);
+            }
+        }
+    }
+
+    double worst = 0.0, total = 0.0;
+    for (auto seconds : least)
+    {
+        worst = std::max (worst, seconds);
+        total += seconds;
+    }
+    state.counters["engine_worst_fraction"] = worst / budget;
+    state.counters["engine_mean_fraction"] = total / (double) blocks / budget;
+}
+
+BENCHMARK (EngineWorstBlock)->Arg (64)->Arg (512)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 void TempoSearch (benchmark::State& state)
 {

@@ -236,7 +236,6 @@ void LiveKeyTracker::prepare (double rate) noexcept
 
     input.fill (0.0f);
     decimated.fill (0.0f);
-    inputPosition = 0;
     phase = 0;
     decimatedPosition = 0;
 
@@ -250,32 +249,37 @@ void LiveKeyTracker::prepare (double rate) noexcept
 
 void LiveKeyTracker::push (const float* mono, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    // The averaging runs on a straight buffer: the last taps - 1 samples of
+    // the previous chunk, then the chunk. Only every decimation-th sample
+    // completes an average, so the work per sample is one copy.
+    const auto history = taps - 1;
+    for (int done = 0; done < count;)
     {
-        input[(size_t) inputPosition] = mono[i];
-        input[(size_t) (inputPosition + taps)] = mono[i];
-        if (++inputPosition == taps)
-            inputPosition = 0;
+        const auto chunk = std::min (count - done, chunkSize);
+        std::copy (mono + done, mono + done + chunk, input.begin() + history);
 
-        if (++phase < decimation)
-            continue;
-        phase = 0;
-
-        // input[inputPosition .. inputPosition + taps) is the latest `taps`
-        // samples, oldest first; the kernel is symmetric.
-        const auto* latest = input.data() + inputPosition;
-        float sum = 0.0f;
-        for (int t = 0; t < taps; ++t)
-            sum += kernel[(size_t) t] * latest[t];
-
-        decimated[(size_t) decimatedPosition] = sum;
-        decimatedPosition = (decimatedPosition + 1) & (frameSize - 1);
-
-        if (--untilFrame == 0)
+        for (auto i = decimation - 1 - phase; i < chunk; i += decimation)
         {
-            untilFrame = hopSize;
-            analyseFrame();
+            // input[i .. i + taps) is the latest `taps` samples, oldest first;
+            // the kernel is symmetric.
+            const auto* latest = input.data() + i;
+            float sum = 0.0f;
+            for (int t = 0; t < taps; ++t)
+                sum += kernel[(size_t) t] * latest[t];
+
+            decimated[(size_t) decimatedPosition] = sum;
+            decimatedPosition = (decimatedPosition + 1) & (frameSize - 1);
+
+            if (--untilFrame == 0)
+            {
+                untilFrame = hopSize;
+                analyseFrame();
+            }
         }
+
+        phase = (phase + chunk) % decimation;
+        std::copy (input.begin() + chunk, input.begin() + chunk + history, input.begin());
+        done += chunk;
     }
 }
 

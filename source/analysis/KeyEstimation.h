@@ -129,7 +129,8 @@ private:
     SemitoneMap semitones;
     std::array<float, frameSize> window {};
     std::array<float, maxTaps> kernel {};
-    std::array<float, 2 * maxTaps> input {};       // the latest taps, stored twice for a straight read
+    static constexpr int chunkSize = 256;
+    std::array<float, maxTaps + chunkSize> input {};  // the taps before a chunk, then the chunk
     std::array<float, frameSize> decimated {};      // circular
     std::array<float, frameSize / 2 + 1> power {};
     std::array<float, SemitoneMap::numNotes> energy {};
@@ -141,7 +142,6 @@ private:
     double sampleRate = 44100.0;
     int decimation = 4;
     int taps = 10;
-    int inputPosition = 0;
     int phase = 0;
     int decimatedPosition = 0;
     int untilFrame = frameSize;

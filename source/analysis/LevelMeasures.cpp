@@ -48,20 +48,22 @@ LevelFigures measureLevel (const float* const* channels, int numChannels, int nu
 template <bool guarded>
 static StereoFigures stereoOf (const float* left, const float* right, int numSamples) noexcept
 {
-    double midSq = 0.0, sideSq = 0.0, leftSq = 0.0, rightSq = 0.0, cross = 0.0;
+    double leftSq = 0.0, rightSq = 0.0, cross = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto l = guarded ? finiteOrZero (left[i]) : left[i];
-        const auto r = guarded ? finiteOrZero (right[i]) : right[i];
-        const auto mid = (l + r) * 0.5f;
-        const auto side = (l - r) * 0.5f;
-        midSq += (double) mid * mid;
-        sideSq += (double) side * side;
-        leftSq += (double) l * l;
-        rightSq += (double) r * r;
-        cross += (double) l * r;
+        const auto l = (double) (guarded ? finiteOrZero (left[i]) : left[i]);
+        const auto r = (double) (guarded ? finiteOrZero (right[i]) : right[i]);
+        leftSq += l * l;
+        rightSq += r * r;
+        cross += l * r;
     }
+
+    // Mid and side follow from the same three sums: (l +- r)^2 / 4 summed.
+    // Identical channels give exactly leftSq == rightSq == cross, so a mono
+    // signal keeps a side of exactly zero.
+    const auto midSq = std::max (0.0, 0.25 * (leftSq + rightSq + 2.0 * cross));
+    const auto sideSq = std::max (0.0, 0.25 * (leftSq + rightSq - 2.0 * cross));
 
     const auto n = (double) numSamples;
     const auto midRms = std::sqrt (midSq / n);

@@ -113,7 +113,8 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
         float total = 0.0f;
         for (int i = 0; i < count; ++i)
             total += mono[i];
-        if (! std::isfinite (total))
+        const auto sliceFinite = std::isfinite (total);
+        if (! sliceFinite)
         {
             for (int i = 0; i < count; ++i)
                 mono[i] = finite (channels[0][start + i]);
@@ -137,7 +138,8 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
         {
             for (int i = 0; i < count; ++i)
             {
-                const auto left = finite (channels[0][start + i]), right = finite (channels[1][start + i]);
+                const auto left = sliceFinite ? channels[0][start + i] : finite (channels[0][start + i]);
+                const auto right = sliceFinite ? channels[1][start + i] : finite (channels[1][start + i]);
                 const auto side = 0.5f * (left - right);
                 midEnergy += energySmoothing * ((double) mono[i] * mono[i] - midEnergy);
                 sideEnergy += energySmoothing * ((double) side * side - sideEnergy);

@@ -276,3 +276,37 @@ TEST_P (KeyTiming, FirstEstimateAfterTwoSecondsOfSoundAtEveryBlockSize)
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, KeyTiming, ::testing::Values (32, 64, 512, 4096));
 } // namespace
+
+namespace
+{
+// The tracker averages in chunks of its own; how the samples are handed to it
+// (one long call, single samples, sizes around its chunk) must not change a
+// single bit of what it finds.
+TEST (LiveKeyTracker, SameFramesWhateverTheCallSizes)
+{
+    constexpr double rate = 44100.0;
+    const auto chords = progression ({ { 45, 57, 60, 64 }, { 38, 57, 62, 65 }, { 40, 56, 59, 64 } }, rate, 2);
+
+    analysis::LiveKeyTracker whole, pieces;
+    whole.prepare (rate);
+    pieces.prepare (rate);
+    whole.push (chords.data(), (int) chords.size());
+
+    const int sizes[] = { 1, 7, 255, 256, 257, 1000, 3 };
+    size_t position = 0;
+    for (int call = 0; position < chords.size(); ++call)
+    {
+        const auto count = std::min ((size_t) sizes[call % 7], chords.size() - position);
+        pieces.push (chords.data() + position, (int) count);
+        position += count;
+    }
+
+    ASSERT_GT (whole.estimatesMade(), 1);
+    EXPECT_EQ (pieces.estimatesMade(), whole.estimatesMade());
+    EXPECT_EQ (pieces.framesInSegment(), whole.framesInSegment());
+    EXPECT_EQ (pieces.latestFrameChroma(), whole.latestFrameChroma());
+    EXPECT_EQ (pieces.latestEstimate().root, whole.latestEstimate().root);
+    EXPECT_EQ (pieces.latestEstimate().isMinor, whole.latestEstimate().isMinor);
+    EXPECT_EQ (pieces.latestEstimate().confidence, whole.latestEstimate().confidence);
+}
+} // namespace

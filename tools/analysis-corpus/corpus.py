@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Key and tempo accuracy of Quorvane's analysis on a corpus with known answers.
 
-    tools/analysis-corpus/corpus.py [--build build] [--out DIR] [--only PATTERN]
+    tools/analysis-corpus/corpus.py [--set main|holdout] [--build build] [--out DIR] [--only PATTERN]
 
 Writes the corpus MIDI clips (clips.py), renders them with FluidSynth and a
 General MIDI soundfont from Debian, adds analytic edge files (silence, noise,
@@ -9,6 +9,10 @@ a steady tone, mono, side-only, -30 dB, clipped, 48 and 96 kHz), then plays
 every file through the live engine (quorvane-analyze) at host block sizes 64,
 512 and 2048, and through the audio-file import (quorvane-analyze --offline), and
 prints one row per file and the totals.
+
+`--set holdout` uses the held-out clips instead (holdout.py, a separately
+written generator, no edge files): a change that helps the main set must not
+make the held-out totals worse.
 
 The renderer and soundfont are installed on first use (install-corpus-deps.sh).
 Rendered audio goes to the output folder (default build/analysis-corpus); only
@@ -30,6 +34,7 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import clips  # noqa: E402
+import holdout  # noqa: E402
 
 BLOCK_SIZES = [64, 512, 2048]
 SOUNDFONTS = ["/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"]
@@ -164,6 +169,7 @@ def tempo_marks(bpm, truth):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--set", choices=["main", "holdout"], default="main")
     parser.add_argument("--build", default=os.path.join(HERE, "..", "..", "build"))
     parser.add_argument("--out", default=None)
     parser.add_argument("--only", default=None, help="regular expression on file names")
@@ -173,7 +179,8 @@ def main():
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
-    out = os.path.abspath(args.out or os.path.join(build, "analysis-corpus"))
+    default_out = "analysis-corpus" if args.set == "main" else "analysis-corpus-holdout"
+    out = os.path.abspath(args.out or os.path.join(build, default_out))
     os.makedirs(out, exist_ok=True)
     live_tool = os.path.join(build, "tools", "quorvane-analyze")
     if not os.path.exists(live_tool):
@@ -183,15 +190,18 @@ def main():
 
     ensure_renderer()
     files = []
-    for clip in clips.corpus_clips(args.seconds):
+    generator = clips if args.set == "main" else holdout
+    listed = clips.corpus_clips(args.seconds) if args.set == "main" else holdout.holdout_clips(args.seconds)
+    for clip in listed:
         clip["midi"] = os.path.join(out, clip["name"] + ".mid")
         clip["path"] = os.path.join(out, clip["name"] + ".wav")
         if not os.path.exists(clip["path"]):
-            clips.write_clip_midi(clip, clip["midi"])
+            generator.write_clip_midi(clip, clip["midi"])
             render(clip["midi"], clip["path"])
         clip["edge"] = False
         files.append(clip)
-    files += edge_files(out, files[0])
+    if args.set == "main":
+        files += edge_files(out, files[0])
 
     if args.only:
         files = [f for f in files if re.search(args.only, f["name"])]
