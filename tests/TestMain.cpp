@@ -1,4 +1,5 @@
 #include "WindowManagerAtoms.h"
+#include "ai/HttpExchange.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +12,10 @@ int main (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+
+        // As the plug-in does when its last instance goes: tests that start exchanges
+        // without a processor must not leave a worker posting into the queue torn down next.
+        ai::callOffAllExchanges();
     }
     return result;
 }

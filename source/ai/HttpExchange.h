@@ -109,7 +109,7 @@ void startExchangeTask (std::function<HttpResponse()> task,
                         std::function<void (HttpResponse)> completionOnMessageThread);
 
 // Ends every running exchange at once (each completes as status 0) and waits for its
-// worker. Runs by itself when the plug-in's code is unloaded.
+// worker. The last plug-in instance calls it as it goes; it also runs when the code is unloaded.
 void callOffAllExchanges();
 
 // Runs work on a worker thread that is tracked like the exchanges' (joined when the

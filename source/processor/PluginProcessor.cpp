@@ -1,10 +1,19 @@
 #include "processor/PluginProcessor.h"
 
+#include "ai/HttpExchange.h"
 #include "analysis/FeatureText.h"
 #include "analysis/NumberText.h"
 #include "editor/PluginEditor.h"
 #include "processor/BusLayout.h"
 #include "processor/Trace.h"
+
+#include <atomic>
+
+namespace
+{
+    // Instances alive in this process (a host may run several, on one message thread).
+    std::atomic<int> liveInstances { 0 };
+}
 
 QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     : juce::AudioProcessor (BusesProperties()
@@ -12,6 +21,7 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       settingsFolder (folder == juce::File() ? SettingsFile::defaultFolder() : folder)
 {
+    ++liveInstances;
     Trace::append ("=== QuorvaneProcessor constructor started ===\n");
     Trace::append ("Time: " + juce::Time::getCurrentTime().toString (true, true) + "\n");
     Trace::append ("Filling fftData...\n");
@@ -28,7 +38,17 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     Trace::append ("=== Constructor finished successfully ===\n\n");
 }
 
-QuorvaneProcessor::~QuorvaneProcessor() = default;
+QuorvaneProcessor::~QuorvaneProcessor()
+{
+    // Once its last instance is gone the plug-in's wrapper shuts the framework down, and
+    // the framework's statics (libcurl's lock among them) go before the module's list of
+    // workers does. A worker still waiting for a reply to a closed window (a model list,
+    // an answer) would then post into a message queue being deleted, or step on a lock
+    // already destroyed. Every window has gone by now, so nothing waits for those
+    // results: they are called off and joined here, within a few tens of milliseconds.
+    if (--liveInstances == 0)
+        ai::callOffAllExchanges();
+}
 
 const juce::String QuorvaneProcessor::getName() const { return "Quorvane"; }
 bool QuorvaneProcessor::acceptsMidi() const { return true; }

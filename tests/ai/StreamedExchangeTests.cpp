@@ -33,7 +33,10 @@ protected:
         if (meanwhile)
             meanwhile (control);
 
-        EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 10000));
+        // The overall limit ends every exchange, so the completion always comes; waiting
+        // past it keeps it from landing in this frame after it has gone (slow builds,
+        // such as the ThreadSanitizer one, reach the limit).
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, limits.overallLimitMs + 10000));
         return result;
     }
 
