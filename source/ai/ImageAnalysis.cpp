@@ -123,9 +123,13 @@ namespace
     // holds); a header claiming more is not decoded.
     constexpr juce::int64 mostDecodedPixels = 100000000;
 
+    // Everything the framework's reader would take for a PNG (it looks only at "PNG" in the
+    // second to fourth bytes), so a damaged signature cannot reach that reader either;
+    // libpng refuses what is not a PNG.
     bool isPng (const juce::MemoryBlock& bytes)
     {
-        return bytes.getSize() >= 8 && png_sig_cmp (static_cast<png_const_bytep> (bytes.getData()), 0, 8) == 0;
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        return bytes.getSize() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
     }
 
     // The framework (7.0.5) built on the system's libpng sets a jump point inside its error

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace
@@ -170,24 +171,49 @@ INSTANTIATE_TEST_SUITE_P (Table, ImageFitting, ::testing::Values (
 
 //------------------------------------------------------------------------------
 // PNGs are decoded through libpng's own simplified reader: the framework's PNG reader
-// built on the system's libpng crashes on a damaged file.
-TEST (ImageFitting, ADamagedPngIsPassedOnAsItIs)
+// built on the system's libpng crashes on a damaged file. The framework takes any file
+// whose second to fourth bytes read "PNG" for a PNG, so a damaged signature must not
+// reach it either.
+namespace
 {
-    const auto intact = pngOf (noisePicture (40, 30));
-    auto damaged = intact;
-    auto* bytes = static_cast<char*> (damaged.getData());
-    const std::string pixelData ("IDAT");
-    const auto found = std::search (bytes, bytes + damaged.getSize(), pixelData.begin(), pixelData.end());
-    ASSERT_NE (found, bytes + damaged.getSize());
-    const auto at = (int) (found - bytes);
-    for (int i = at + 6; i < at + 40 && i < (int) damaged.getSize(); ++i)
-        bytes[i] = (char) (bytes[i] ^ 0x5a);
+    void damageAfter (juce::MemoryBlock& png, const std::string& marker, int from, int to)
+    {
+        auto* bytes = static_cast<char*> (png.getData());
+        const auto found = std::search (bytes, bytes + png.getSize(), marker.begin(), marker.end());
+        ASSERT_NE (found, bytes + png.getSize());
+        const auto at = (int) (found - bytes);
+        for (int i = at + from; i < at + to && i < (int) png.getSize(); ++i)
+            bytes[i] = (char) (bytes[i] ^ 0x5a);
+    }
+}
+
+struct DamagedPngCase
+{
+    const char* name;
+    std::function<void (juce::MemoryBlock&)> damage;
+};
+
+class DamagedPng : public testing::TestWithParam<DamagedPngCase> {};
+
+TEST_P (DamagedPng, IsPassedOnAsItIs)
+{
+    auto damaged = pngOf (noisePicture (40, 30));
+    GetParam().damage (damaged);
 
     const ai::ImageLimits decodeEverything { 1, 0, 0, 16, false };
     const auto fitted = ai::fitImageForProvider ({ damaged, "image/png" }, decodeEverything, 0);
     EXPECT_FALSE (fitted.reencoded);
     EXPECT_EQ (fitted.bytes, damaged);
 }
+
+INSTANTIATE_TEST_SUITE_P (ImageFitting, DamagedPng, testing::Values (
+    DamagedPngCase { "pixel_data", [] (juce::MemoryBlock& png) { damageAfter (png, "IDAT", 6, 40); } },
+    DamagedPngCase { "signature_and_pixel_data", [] (juce::MemoryBlock& png)
+        {
+            static_cast<char*> (png.getData())[7] = 0;
+            damageAfter (png, "IDAT", 6, 40);
+        } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ImageFitting, AScaledPngKeepsItsColourAndTransparency)
 {
