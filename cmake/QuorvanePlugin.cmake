@@ -76,7 +76,8 @@ target_link_libraries(Quorvane
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags
-        PkgConfig::QUORVANE_SYSTEM_LIBS)
+        PkgConfig::QUORVANE_SYSTEM_LIBS
+        GIF::GIF)
 
 # Imported M4A/AAC files: macOS and Windows decode them through the system's
 # decoders, which the framework's basic formats already use; elsewhere FFmpeg's

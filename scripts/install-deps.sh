@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source
-    libcurl4-openssl-dev libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
+    libcurl4-openssl-dev libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev libgif-dev zlib1g-dev
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core

@@ -2,10 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -168,43 +171,6 @@ namespace
         return picture;
     }
 
-    // The first picture's own size in a GIF, which may exceed the size in its header,
-    // found where the framework's reader finds it.
-    juce::Point<int> gifPictureSize (const juce::MemoryBlock& bytes)
-    {
-        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
-        const auto size = bytes.getSize();
-        if (size < 13 || data[0] != 'G' || data[1] != 'I' || data[2] != 'F')
-            return {};
-
-        size_t i = 13;
-        if ((data[10] & 0x80) != 0)
-            i += (size_t) 3 << ((data[10] & 7) + 1);   // the colour table
-
-        while (i < size)
-        {
-            if (data[i] == 0x2c)
-                return i + 9 <= size ? juce::Point<int> { data[i + 5] | (data[i + 6] << 8), data[i + 7] | (data[i + 8] << 8) }
-                                     : juce::Point<int>();
-
-            if (data[i] == ';')
-                return {};
-
-            // Anything else is skipped, as the framework's reader skips it.
-            if (data[i] != 0x21)
-            {
-                ++i;
-                continue;
-            }
-
-            // An extension: its label, then blocks of data up to an empty one.
-            for (i += 2; i < size && data[i] != 0; i += 1 + (size_t) data[i]) {}
-            ++i;
-        }
-
-        return {};
-    }
-
     bool claimsTooManyPixels (juce::Point<int> size)
     {
         return (juce::int64) size.x * (juce::int64) size.y > mostDecodedPixels;
@@ -283,6 +249,115 @@ namespace
         return picture;
     }
 
+    bool isGif (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        return bytes.getSize() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F';
+    }
+
+    struct GifSource
+    {
+        const juce::uint8* data;
+        size_t size;
+        size_t position = 0;
+    };
+
+    int readGifBytes (GifFileType* gif, GifByteType* destination, int wanted)
+    {
+        auto& source = *static_cast<GifSource*> (gif->UserData);
+        const auto count = std::min ((size_t) juce::jmax (0, wanted), source.size - source.position);
+        std::memcpy (destination, source.data + source.position, count);
+        source.position += count;
+        return (int) count;
+    }
+
+    // The framework's GIF reader (7.0.5) writes past its code table on a damaged LZW
+    // stream. GIFs are decoded with giflib instead: the first picture, its own colour
+    // table or the global one, and the transparent colour of the control block before it.
+    juce::Image decodeGif (const juce::MemoryBlock& bytes)
+    {
+        GifSource source { static_cast<const juce::uint8*> (bytes.getData()), bytes.getSize() };
+        int error = 0;
+        auto* gif = DGifOpen (&source, readGifBytes, &error);
+        if (gif == nullptr)
+            return {};
+
+        juce::Image picture;
+        int transparentIndex = NO_TRANSPARENT_COLOR;
+
+        for (GifRecordType record = UNDEFINED_RECORD_TYPE; picture.isNull();)
+        {
+            if (DGifGetRecordType (gif, &record) != GIF_OK || record == TERMINATE_RECORD_TYPE)
+                break;
+
+            if (record == EXTENSION_RECORD_TYPE)
+            {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension (gif, &code, &block) != GIF_OK)
+                    break;
+
+                GraphicsControlBlock control {};
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr
+                    && DGifExtensionToGCB ((size_t) block[0], block + 1, &control) == GIF_OK)
+                    transparentIndex = control.TransparentColor;
+
+                while (block != nullptr)
+                    if (DGifGetExtensionNext (gif, &block) != GIF_OK)
+                        block = nullptr;
+                continue;
+            }
+
+            if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc (gif) != GIF_OK)
+                break;
+
+            const auto width = gif->Image.Width;
+            const auto height = gif->Image.Height;
+            const auto* colours = gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap;
+            if (width <= 0 || height <= 0 || colours == nullptr || claimsTooManyPixels ({ width, height }))
+                break;
+
+            std::vector<GifPixelType> indices ((size_t) width * (size_t) height);
+            auto readRow = [&] (int row) { return DGifGetLine (gif, indices.data() + (size_t) row * (size_t) width, width) == GIF_OK; };
+
+            bool complete = true;
+            if (gif->Image.Interlace)
+            {
+                constexpr int starts[] = { 0, 4, 2, 1 };
+                constexpr int steps[] = { 8, 8, 4, 2 };
+                for (int pass = 0; pass < 4 && complete; ++pass)
+                    for (int row = starts[pass]; row < height && complete; row += steps[pass])
+                        complete = readRow (row);
+            }
+            else
+            {
+                for (int row = 0; row < height && complete; ++row)
+                    complete = readRow (row);
+            }
+
+            if (! complete)
+                break;
+
+            juce::Image decoded (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+            juce::Image::BitmapData pixels (decoded, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto index = (int) indices[(size_t) y * (size_t) width + (size_t) x];
+                    if (index == transparentIndex || index >= colours->ColorCount)
+                        continue;   // left clear
+
+                    const auto& colour = colours->Colors[index];
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->setARGB (0xff, colour.Red, colour.Green, colour.Blue);
+                }
+
+            picture = decoded;
+        }
+
+        DGifCloseFile (gif, &error);
+        return picture;
+    }
+
     juce::Image decodePicture (const juce::MemoryBlock& bytes)
     {
         if (isPng (bytes))
@@ -291,9 +366,12 @@ namespace
         if (isJpeg (bytes))
             return decodeJpeg (bytes);
 
+        if (isGif (bytes))
+            return decodeGif (bytes);
+
         // The framework allocates what the header claims before it reads a pixel: a tiny
         // file claiming 65535 x 65535 pixels would take 16 GiB.
-        if (claimsTooManyPixels (headerSize (bytes)) || claimsTooManyPixels (gifPictureSize (bytes)))
+        if (claimsTooManyPixels (headerSize (bytes)))
             return {};
 
         return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());

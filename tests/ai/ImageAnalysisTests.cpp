@@ -303,3 +303,29 @@ TEST (ImageFitting, JpegsAreDecodedWithTheirColoursAndDamagedOnesPassedOn)
     EXPECT_FALSE (passedOn.reencoded);
     EXPECT_EQ (passedOn.bytes, damaged);
 }
+
+// GIFs are decoded with giflib (the framework's reader writes past its code table on a
+// damaged stream); on an intact GIF both must see the same pixels.
+TEST (ImageFitting, AGifTurnedIntoAPngKeepsEveryPixel)
+{
+    juce::MemoryBlock gif;
+    juce::File (QUORVANE_TEST_FIXTURES_DIR).getChildFile ("images/small.gif").loadFileAsData (gif);
+    const auto expected = juce::ImageFileFormat::loadFrom (gif.getData(), gif.getSize());
+    ASSERT_TRUE (expected.isValid());
+
+    const auto fitted = ai::fitImageForProvider ({ gif, "image/gif" }, ai::imageLimitsFor (AIProvider::Google), 0);
+    ASSERT_EQ (fitted.mimeType, "image/png");
+    const auto converted = juce::ImageFileFormat::loadFrom (fitted.bytes.getData(), fitted.bytes.getSize());
+    ASSERT_EQ (converted.getBounds(), expected.getBounds());
+
+    int differing = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+        {
+            const auto a = expected.getPixelAt (x, y);
+            const auto b = converted.getPixelAt (x, y);
+            if (a.getAlpha() != b.getAlpha() || (a.getAlpha() > 0 && a.getARGB() != b.getARGB()))
+                ++differing;
+        }
+    EXPECT_EQ (differing, 0);
+}
