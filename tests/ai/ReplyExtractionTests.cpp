@@ -163,6 +163,21 @@ INSTANTIATE_TEST_SUITE_P (Table, ProviderJsonLongNumbers, ::testing::Values (
     LongNumberCase { "2.5E-0000004002222222", "2.5e-999999", 0.0 },
     LongNumberCase { "1e0000000000005", "1e0000000000005", 1e5 }));
 
+// JUCE reads the character after a minus sign as a digit whatever it is; with a long run
+// of digits after it that overflows too. Such text is not JSON and is refused whole.
+TEST (ProviderJson, AMinusWithoutADigitBeforeALongDigitRunIsRefused)
+{
+    for (const auto* json : { "[ -E0000000000000038673099]", "[-x99999999999999999999]", "[- ]   12345678901234567890" })
+    {
+        EXPECT_TRUE (ai::withLongIntegersScaled (json).isEmpty()) << json;
+        EXPECT_TRUE (ai::parseProviderJson (json).isVoid()) << json;
+    }
+
+    // Minus signs in numbers and in strings are untouched.
+    const juce::String fine = R"({"n":-12345678901234567890,"s":"- 77777777777777777777","e":1e-5})";
+    EXPECT_EQ (ai::withLongIntegersScaled (fine), R"({"n":-1.2345678901234567890e19,"s":"- 77777777777777777777","e":1e-5})");
+}
+
 TEST (ProviderJson, LongDigitRunsInsideStringsAreText)
 {
     const juce::String json = R"({"id":"77777777777777777777","n":"1e4002222222 \" 99999999999999999999"})";
