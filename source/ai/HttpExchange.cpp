@@ -1,4 +1,5 @@
 #include "ai/HttpExchange.h"
+#include "ai/Utf8Text.h"
 
 #include "ai/ProviderProfiles.h"
 
@@ -194,7 +195,7 @@ namespace
             return response;
 
         response.statusCode = statusCode;
-        response.text = received.toString();
+        response.text = textFromUtf8Bytes (received.getData(), received.getDataSize());
         return response;
     }
 }

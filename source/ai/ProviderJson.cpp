@@ -228,7 +228,10 @@ juce::String withLongIntegersScaled (const juce::String& jsonText)
 
 juce::var parseProviderJson (const juce::String& text)
 {
-    return juce::JSON::parse (withLongIntegersScaled (withSurrogatePairsJoined (text)));
+    // A string can hold bytes after a zero character; JUCE's number reader steps over
+    // the zero and reads them, so only the text before it is given to the reader.
+    const auto beforeAnyZero = juce::String (text.getCharPointer());
+    return juce::JSON::parse (withLongIntegersScaled (withSurrogatePairsJoined (beforeAnyZero)));
 }
 namespace
 {

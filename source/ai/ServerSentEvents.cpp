@@ -1,4 +1,5 @@
 #include "ai/ServerSentEvents.h"
+#include "ai/Utf8Text.h"
 
 namespace ai
 {
@@ -56,7 +57,7 @@ void ServerSentEvents::takeLine (std::string line, std::vector<Event>& completed
     if (! value.empty() && value.front() == ' ')
         value.erase (0, 1);
 
-    const auto text = juce::String::fromUTF8 (value.data(), (int) value.size());
+    const auto text = textFromUtf8Bytes (value.data(), value.size());
 
     if (field == "event")
     {
