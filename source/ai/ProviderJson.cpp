@@ -226,11 +226,51 @@ juce::String withLongIntegersScaled (const juce::String& jsonText)
     return fromUtf32 (result);
 }
 
+namespace
+{
+    // After a minus sign JUCE's number reader takes the next character for a digit
+    // without looking at it, so a minus at the very end makes it read past the text,
+    // and any other non-digit after it gives a made-up number. Neither is JSON.
+    bool hasMinusWithoutADigit (const juce::String& text)
+    {
+        bool inString = false;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (inString)
+            {
+                if (c == '\\' && ! p.isEmpty())
+                    p.getAndAdvance();
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+
+            if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '-')
+            {
+                auto next = p;
+                while (! next.isEmpty() && juce::CharacterFunctions::isWhitespace (*next))
+                    ++next;
+                if (next.isEmpty() || ! juce::CharacterFunctions::isDigit (*next))
+                    return true;
+            }
+        }
+        return false;
+    }
+}
+
 juce::var parseProviderJson (const juce::String& text)
 {
     // A string can hold bytes after a zero character; JUCE's number reader steps over
     // the zero and reads them, so only the text before it is given to the reader.
     const auto beforeAnyZero = juce::String (text.getCharPointer());
+    if (hasMinusWithoutADigit (beforeAnyZero))
+        return {};
+
     return juce::JSON::parse (withLongIntegersScaled (withSurrogatePairsJoined (beforeAnyZero)));
 }
 namespace

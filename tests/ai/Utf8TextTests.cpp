@@ -49,6 +49,11 @@ TEST (ProviderJson, TextAfterAZeroCharacterIsNotRead)
     const auto withZero = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
     EXPECT_TRUE (ai::parseProviderJson (withZero).isVoid());
 
+    // A minus at the very end made the reader step past the text's end.
+    for (const auto* json : { "[-", "[1, - ", "{\"a\":-}", "[-x]" })
+        EXPECT_TRUE (ai::parseProviderJson (json).isVoid()) << json;
+    EXPECT_EQ ((int) ai::parseProviderJson (R"({"a-b":"-","n":- 3})")["n"], -3);
+
     const std::string fine ("{\"n\":1}\0garbage", 15);
     EXPECT_EQ ((int) ai::parseProviderJson (juce::String::fromUTF8 (fine.data(), (int) fine.size()))["n"], 1);
 }
