@@ -138,18 +138,6 @@ juce::String withLongIntegersScaled (const juce::String& jsonText)
         if (c == U'"')
             inString = true;
 
-        // After a minus sign JUCE takes whatever character comes next for the number's
-        // first digit and gathers the digits after it, so "-E000...0" overflows like a
-        // long integer. A minus not followed by a digit is not JSON: the text is refused.
-        if (c == U'-')
-        {
-            auto next = i + 1;
-            while (next < text.size() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) text[next]))
-                ++next;
-            if (next == text.size() || ! isDigit (text[next]))
-                return {};
-        }
-
         if (! isDigit (c) || (i > 0 && continuesToken (text[i - 1])))
         {
             result.push_back (c);

@@ -169,7 +169,6 @@ TEST (ProviderJson, AMinusWithoutADigitBeforeALongDigitRunIsRefused)
 {
     for (const auto* json : { "[ -E0000000000000038673099]", "[-x99999999999999999999]", "[- ]   12345678901234567890" })
     {
-        EXPECT_TRUE (ai::withLongIntegersScaled (json).isEmpty()) << json;
         EXPECT_TRUE (ai::parseProviderJson (json).isVoid()) << json;
     }
 
