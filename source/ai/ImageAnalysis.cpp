@@ -78,6 +78,85 @@ namespace
         return out.getMemoryBlock();
     }
 
+    void appendPngBytes (png_structp png, png_bytep data, size_t length)
+    {
+        static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (png))->write (data, length);
+    }
+
+    void flushNothing (png_structp) {}
+
+    // What the framework's PNG writer writes (RGBA without premultiplied alpha, or RGB),
+    // asking between rows whether to stop: compressing a picture of a hundred million
+    // pixels takes seconds, and a closing window waits for it. Empty when stopped.
+    juce::MemoryBlock encodePng (const juce::Image& image, const StopCheck& shouldStop)
+    {
+        const auto width = image.getWidth();
+        const auto height = image.getHeight();
+        const auto withAlpha = image.hasAlphaChannel();
+        std::vector<png_byte> row ((size_t) width * (withAlpha ? 4u : 3u));
+        juce::MemoryOutputStream out;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+        auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+        if (info == nullptr)
+        {
+            png_destroy_write_struct (&png, nullptr);
+            return {};
+        }
+
+        // libpng reports its errors by jumping here.
+        if (setjmp (png_jmpbuf (png)) != 0)
+        {
+            png_destroy_write_struct (&png, &info);
+            return {};
+        }
+
+        png_set_write_fn (png, &out, appendPngBytes, flushNothing);
+        png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
+                      withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_write_info (png, info);
+
+        constexpr int rowsBetweenChecks = 64;
+        for (int y = 0; y < height; ++y)
+        {
+            if (y % rowsBetweenChecks == 0 && shouldStop != nullptr && shouldStop())
+            {
+                png_destroy_write_struct (&png, &info);
+                return {};
+            }
+
+            auto* destination = row.data();
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* pixel = pixels.getPixelPointer (x, y);
+                if (withAlpha)
+                {
+                    auto colour = *reinterpret_cast<const juce::PixelARGB*> (pixel);
+                    colour.unpremultiply();
+                    *destination++ = colour.getRed();
+                    *destination++ = colour.getGreen();
+                    *destination++ = colour.getBlue();
+                    *destination++ = colour.getAlpha();
+                }
+                else
+                {
+                    const auto& colour = *reinterpret_cast<const juce::PixelRGB*> (pixel);
+                    *destination++ = colour.getRed();
+                    *destination++ = colour.getGreen();
+                    *destination++ = colour.getBlue();
+                }
+            }
+
+            png_write_row (png, row.data());
+        }
+
+        png_write_end (png, info);
+        png_destroy_write_struct (&png, &info);
+        return out.getMemoryBlock();
+    }
+
     juce::Image scaledToLongEdge (const juce::Image& image, int longEdge)
     {
         const auto currentLongEdge = juce::jmax (image.getWidth(), image.getHeight());
@@ -419,7 +498,8 @@ juce::String imagePreviewText (const juce::String& base64)
     return base64.substring (0, previewLength) + "...";
 }
 
-EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes)
+EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes,
+                                  const StopCheck& shouldStop)
 {
     const auto largest = largestImageBytes (limits, otherRequestBytes);
 
@@ -427,12 +507,21 @@ EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits,
         && withinLongEdge (image.bytes, limits))
         return image;
 
+    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
+    if (stopped())
+        return image;
+
     auto picture = decodePicture (image.bytes);
-    if (! picture.isValid())
+    if (! picture.isValid() || stopped())
         return image;
 
     if (limits.maxLongEdge > 0)
+    {
         picture = scaledToLongEdge (picture, limits.maxLongEdge);
+        if (stopped())
+            return image;
+    }
 
     // Screenshots keep their sharp text as PNG; photographs and anything PNG cannot
     // hold within the limit become JPEG.
@@ -441,12 +530,17 @@ EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits,
 
     for (int attempt = 0; attempt < mostEncodingAttempts; ++attempt)
     {
+        if (stopped())
+            return image;
+
         const auto usePng = fitted.mimeType == "image/png";
         juce::JPEGImageFormat jpeg;
         jpeg.setQuality (0.85f);
-        juce::PNGImageFormat png;
 
-        fitted.bytes = encode (picture, usePng ? static_cast<juce::ImageFileFormat&> (png) : jpeg);
+        fitted.bytes = usePng ? encodePng (picture, shouldStop) : encode (picture, jpeg);
+        if (stopped())
+            return image;
+
         const auto size = (juce::int64) fitted.bytes.getSize();
 
         if (size > 0 && size <= largest)
@@ -471,12 +565,15 @@ EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits,
     return fitted.bytes.getSize() > 0 ? fitted : image;
 }
 
-PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& limits, juce::int64 otherRequestBytes)
+PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& limits, juce::int64 otherRequestBytes,
+                                   const StopCheck& shouldStop)
 {
     PreparedImage prepared;
 
+    // Nothing to read is unreadable, and not opened: a named pipe or a device, which
+    // shows a size of 0, would keep the read (and a closing window) waiting for ever.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+    if (file.getSize() == 0 || ! file.loadFileAsData (bytes) || bytes.getSize() == 0)
         return prepared;
 
     const auto mimeType = mimeTypeForImageFile (file);
@@ -486,7 +583,13 @@ PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& li
         return prepared;
     }
 
-    const auto sent = fitImageForProvider ({ std::move (bytes), mimeType }, limits, otherRequestBytes);
+    const auto sent = fitImageForProvider ({ std::move (bytes), mimeType }, limits, otherRequestBytes, shouldStop);
+    if (shouldStop != nullptr && shouldStop())
+    {
+        prepared.check = DroppedImageCheck::stopped;
+        return prepared;
+    }
+
     prepared.check = DroppedImageCheck::ready;
     prepared.base64 = juce::Base64::toBase64 (sent.bytes.getData(), sent.bytes.getSize());
     prepared.mimeType = sent.mimeType;
@@ -499,7 +602,8 @@ juce::String statusTextFor (DroppedImageCheck check)
     {
         case DroppedImageCheck::unreadable:  return imageUnreadableText;
         case DroppedImageCheck::unsupported: return imageUnsupportedText;
-        case DroppedImageCheck::ready:       break;
+        case DroppedImageCheck::ready:
+        case DroppedImageCheck::stopped:     break;
     }
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include "ai/ProviderProfiles.h"
 
+#include <functional>
+
 // A picture dropped on the window, on its way to the provider's vision model: the
 // checks, the texts, the system prompt, and fitting the picture to what the chosen
 // provider accepts.
@@ -41,13 +43,20 @@ struct EncodedImage
 // passed on untouched; otherwise it is decoded, scaled down as far as needed and
 // re-encoded (PNG while that fits, JPEG otherwise). A picture the framework cannot
 // decode is passed on as it is, and the provider's answer reports it.
-EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes);
+//
+// Decoding and re-encoding a large picture takes seconds, and the window that wants it
+// may close meanwhile and wait for this work to end: shouldStop is asked before each of
+// those steps, and when it says true the image comes back untouched at once.
+using StopCheck = std::function<bool()>;
+EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes,
+                                  const StopCheck& shouldStop = {});
 
 enum class DroppedImageCheck
 {
     ready,
     unreadable,
-    unsupported
+    unsupported,
+    stopped      // shouldStop said true before the picture was ready; nothing to show
 };
 
 struct PreparedImage
@@ -59,9 +68,11 @@ struct PreparedImage
 
 // Reads the file whole, checks its type and fits it to the limits, in the order the
 // user is told about problems: unreadable before unsupported. The size check comes
-// before this (isDroppedImageTooLarge). Blocking; safe on any thread.
-PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& limits, juce::int64 otherRequestBytes);
+// before this (isDroppedImageTooLarge). Blocking; safe on any thread; shouldStop as for
+// fitImageForProvider.
+PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& limits, juce::int64 otherRequestBytes,
+                                   const StopCheck& shouldStop = {});
 
-// The status text of a check that failed; empty for ready.
+// The status text of a check that failed; empty for ready and stopped.
 juce::String statusTextFor (DroppedImageCheck check);
 } // namespace ai

@@ -154,9 +154,15 @@ void QuorvaneEditor::processDroppedImage (const juce::File& file)
                                    .getNumBytesAsUTF8() + 4096;
 
     // Reading, decoding and re-encoding a large picture would stall the host's window.
+    // Closing the window waits for this job, so it ends at its next step once asked to.
     fileWork.addJob ([file, limits = ai::imageLimitsFor (provider), restOfRequest, handle = getHandle()]
                      {
-                         const auto prepared = ai::prepareDroppedImage (file, limits, (juce::int64) restOfRequest);
+                         const auto windowClosing = []
+                         {
+                             const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+                             return job != nullptr && job->shouldExit();
+                         };
+                         const auto prepared = ai::prepareDroppedImage (file, limits, (juce::int64) restOfRequest, windowClosing);
                          handle.post ([prepared, fileName = file.getFileName()] (QuorvaneEditor& editor)
                                       {
                                           if (prepared.check != ai::DroppedImageCheck::ready)

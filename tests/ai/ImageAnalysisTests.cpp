@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -328,4 +335,75 @@ TEST (ImageFitting, AGifTurnedIntoAPngKeepsEveryPixel)
                 ++differing;
         }
     EXPECT_EQ (differing, 0);
+}
+
+// The window that wanted the picture may close while it is being fitted, and closing
+// waits for this work: asked to stop, it ends at its next step (or PNG rows), whichever
+// that is, and leaves the picture as it was.
+TEST (ImageFitting, StopsAtWhicheverStepItIsAskedTo)
+{
+    // Decoded, scaled to the long edge, too large as a PNG of more rows than are written
+    // between two checks, and as a JPEG at that size: every step.
+    const auto original = pngOf (noisePicture (64, 200));
+    const ai::ImageLimits limits { 2000, 0, 0, 100, true };
+
+    int checksOfAWholeRun = 0;
+    const auto whole = ai::fitImageForProvider ({ original, "image/png" }, limits, 0,
+                                                [&checksOfAWholeRun] { ++checksOfAWholeRun; return false; });
+    ASSERT_TRUE (whole.reencoded);
+    ASSERT_GE (checksOfAWholeRun, 8) << "before and after decoding, after scaling, around each encoding, "
+                                        "between PNG rows";
+
+    for (int stopAt = 1; stopAt <= checksOfAWholeRun; ++stopAt)
+    {
+        int checks = 0;
+        const auto stopped = ai::fitImageForProvider ({ original, "image/png" }, limits, 0,
+                                                      [&checks, stopAt] { return ++checks >= stopAt; });
+        EXPECT_FALSE (stopped.reencoded) << "stopped at check " << stopAt;
+        EXPECT_EQ (stopped.bytes, original) << "stopped at check " << stopAt;
+    }
+
+    // A stopped preparation has nothing to send and nothing to tell the user.
+    testing_support::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("mixer.png");
+    ASSERT_TRUE (file.replaceWithData (original.getData(), original.getSize()));
+
+    const auto prepared = ai::prepareDroppedImage (file, limits, 0, [] { return true; });
+    EXPECT_EQ (prepared.check, ai::DroppedImageCheck::stopped);
+    EXPECT_TRUE (prepared.base64.isEmpty());
+    EXPECT_TRUE (ai::statusTextFor (prepared.check).isEmpty());
+
+    const auto goneOn = ai::prepareDroppedImage (file, limits, 0, [] { return false; });
+    EXPECT_EQ (goneOn.check, ai::DroppedImageCheck::ready);
+    EXPECT_FALSE (goneOn.base64.isEmpty());
+}
+
+// A named pipe dropped as a picture shows a size of 0; reading it would wait for a writer
+// for ever, and the closing window with it.
+TEST (DroppedImage, ANamedPipeIsUnreadableWithoutWaitingForAWriter)
+{
+    testing_support::ScratchFolder scratch;
+    const auto pipe = scratch.folder.getChildFile ("mixer.png");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Should the read wait after all, a writer that comes and goes ends it with nothing.
+    std::atomic<bool> finished { false }, hadToEndTheWait { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < 300 && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (finished)
+            return;
+        hadToEndTheWait = true;
+        const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    });
+
+    const auto prepared = ai::prepareDroppedImage (pipe, ai::imageLimitsFor (AIProvider::OpenAI), 0);
+    finished = true;
+    writer.join();
+
+    EXPECT_EQ (prepared.check, ai::DroppedImageCheck::unreadable);
+    EXPECT_FALSE (hadToEndTheWait) << "the pipe was opened and the read waited";
 }
