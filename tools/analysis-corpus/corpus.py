@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Key and tempo accuracy of Quorvane's analysis on a corpus with known answers.
 
-    tools/analysis-corpus/corpus.py [--set main|holdout] [--build build] [--out DIR] [--only PATTERN]
+    tools/analysis-corpus/corpus.py [--set main|holdout] [--build build] [--out DIR] [--only PATTERN] [--soundfont SF2]
 
 Writes the corpus MIDI clips (clips.py), renders them with FluidSynth and a
 General MIDI soundfont from Debian, adds analytic edge files (silence, noise,
@@ -40,7 +40,12 @@ BLOCK_SIZES = [64, 512, 2048]
 SOUNDFONTS = ["/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"]
 
 
+CHOSEN_SOUNDFONT = []
+
+
 def soundfont():
+    if CHOSEN_SOUNDFONT:
+        return CHOSEN_SOUNDFONT[0]
     for path in SOUNDFONTS:
         if os.path.exists(path):
             return path
@@ -176,7 +181,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=24.0)
     parser.add_argument("--blocks", default=",".join(map(str, BLOCK_SIZES)),
                         help="host block sizes, comma-separated (default 64,512,2048)")
+    parser.add_argument("--soundfont", default=None,
+                        help="render with this General MIDI soundfont instead (use a fresh --out folder: "
+                             "rendered files are reused)")
     args = parser.parse_args()
+    if args.soundfont:
+        if not os.path.exists(args.soundfont):
+            sys.exit(f"no soundfont at {args.soundfont}")
+        CHOSEN_SOUNDFONT.append(os.path.abspath(args.soundfont))
 
     build = os.path.abspath(args.build)
     default_out = "analysis-corpus" if args.set == "main" else "analysis-corpus-holdout"
