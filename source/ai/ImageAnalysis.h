@@ -46,7 +46,7 @@ struct EncodedImage
 //
 // Decoding and re-encoding a large picture takes seconds, and the window that wants it
 // may close meanwhile and wait for this work to end: shouldStop is asked before each of
-// those steps, and when it says true the image comes back untouched at once.
+// those steps and between PNG rows, and when it says true the image comes back untouched.
 using StopCheck = std::function<bool()>;
 EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits, juce::int64 otherRequestBytes,
                                   const StopCheck& shouldStop = {});

@@ -146,9 +146,10 @@ QuorvaneEditor::~QuorvaneEditor()
 
     stopTimer();
 
-    // A file job asked to stop ends at its next step, and one step on a picture of a
-    // hundred million pixels takes seconds. The pool's own destructor gives a job five
-    // seconds and then kills its thread, whatever locks it holds, inside the host.
+    // A file job asked to stop ends at its next step; one step (decoding a picture of a
+    // hundred million pixels, a JPEG of it) takes about a second here, longer on a slow
+    // machine. The pool's own destructor gives a job five seconds and then kills its
+    // thread, whatever locks it holds, inside the host.
     fileWork.removeAllJobs (true, 30000);
 
     // Open dialogs go with dialogOverlay, the last member and so the first to go.
