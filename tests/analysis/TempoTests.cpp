@@ -445,6 +445,60 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
     MaterialCase { "a steady chord of tones", [] (double r) { return sines ({ 110.0, 277.18, 329.63, 1318.5 }, r, (int) (14.0 * r), 0.2f); }, 0.0 },
     MaterialCase { "silence", [] (double r) { return std::vector<float> ((size_t) (14.0 * r), 0.0f); }, 0.0 }));
 
+// Stereo: what the tempo listens to. A beat in the centre under a pad spread
+// wide out of phase (a stereo string patch can be mostly side) is still the
+// beat; a track whose right channel is the left inverted still has one.
+struct StereoCase
+{
+    const char* name;
+    double padOverBeat;  // side energy of the pad over the mean energy of the beat
+    bool rightInverted;  // the beat's right channel is its left one inverted
+};
+
+std::ostream& operator<< (std::ostream& os, const StereoCase& c) { return os << c.name; }
+
+class TempoInStereo : public ::testing::TestWithParam<StereoCase> {};
+
+TEST_P (TempoInStereo, FollowsTheBeatWhereverItSits)
+{
+    const auto& param = GetParam();
+    constexpr double rate = 44100.0, bpm = 87.0;
+    const auto beat = drums (bpm, rate, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() });
+
+    double beatEnergy = 0.0;
+    for (auto x : beat)
+        beatEnergy += (double) x * x;
+    beatEnergy /= (double) beat.size();
+
+    // A steady chord of three sines: energy 1.5 * amplitude^2 in all.
+    const auto padAmplitude = std::sqrt (param.padOverBeat * beatEnergy / 1.5);
+    const auto pad = sines ({ 220.0, 277.18, 329.63 }, rate, (int) beat.size(), (float) padAmplitude);
+
+    analysis::LiveAnalysisEngine engine;
+    engine.prepare (rate);
+    AnalysisSnapshot published;
+    for (size_t start = 0; start < beat.size(); start += 512)
+    {
+        const auto count = (int) std::min<size_t> (512, beat.size() - start);
+        auto block = makeBlock (2, count, [&] (int c, int i)
+        {
+            const auto at = start + (size_t) i;
+            const auto centre = param.rightInverted && c == 1 ? -beat[at] : beat[at];
+            return centre + (c == 0 ? pad[at] : -pad[at]);
+        });
+        processBlock (engine, block, published);
+    }
+
+    const auto estimate = engine.tempo().latestEstimate();
+    EXPECT_NEAR (estimate.bpm, bpm, 0.02 * bpm);
+    EXPECT_GT (estimate.confidence, analysis::TempoSearch::acceptance);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TempoInStereo, ::testing::Values (
+    StereoCase { "a centred beat under a wide pad 16 dB stronger", 40.0, false },
+    StereoCase { "a centred beat under a wide pad as strong", 1.0, false },
+    StereoCase { "a beat whose right channel is the left inverted", 0.0, true }));
+
 // The same sound gives the same tempo and key, estimate for estimate, at
 // every host block size.
 TEST (BlockSizeIndependence, SameTempoAndKeyAtEveryBlockSize)
