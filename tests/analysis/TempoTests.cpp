@@ -316,6 +316,29 @@ std::vector<float> softChordChanges (double bpm, double rate, double seconds, do
     return samples;
 }
 
+// Soft plucked notes on every beat (a quick attack, a slow decay) in steady
+// noise `noiseOverNotes` times their peak amplitude: a quiet piano in a
+// breathy pad, tape hiss or a room. The noise's band levels jump up and down
+// from hop to hop by several decibels.
+std::vector<float> notesInNoise (double bpm, double rate, double seconds, double noiseOverNotes)
+{
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    const auto beat = 60.0 / bpm;
+    const double notes[4] = { 523.25, 659.26, 587.33, 493.88 };
+    juce::Random random (7);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto index = (int) (t / beat);
+        const auto since = t - index * beat;
+        const auto hz = notes[index % 4];
+        const auto envelope = std::min (1.0, since / 0.005) * std::exp (-since * 3.0);
+        const auto note = 0.05 * envelope * (std::sin (twoPi * hz * t) + 0.4 * std::sin (twoPi * 2.0 * hz * t));
+        samples[i] = (float) (note + 0.05 * noiseOverNotes * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return samples;
+}
+
 // A drum-like pattern per bar: positions in beats, with a level each.
 std::vector<float> pattern (double bpm, double rate, double seconds, std::vector<std::pair<double, float>> hits)
 {
@@ -418,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
         auto s = softChordChanges (84.0, r, 16.0, 0.1);
         for (auto& x : s) x *= 0.03f;
         return s; }, 84.0 },
+    MaterialCase { "soft notes in noise as loud at 96 BPM", [] (double r) {
+        return notesInNoise (96.0, r, 16.0, 1.0); }, 96.0 },
     MaterialCase { "syncopated 3-3-2 at 110 BPM", [] (double r) {
         return pattern (110.0, r, 14.0, { { 0.0, 1.0f }, { 1.5, 0.8f }, { 3.0, 0.8f }, { 2.0, 0.4f } }); }, 110.0 },
     MaterialCase { "off-beat hats and a backbeat at 124 BPM", [] (double r) {
