@@ -129,10 +129,13 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
 
         spectrumFrames.push (mono, count);
 
-        // Tempo and key listen to the mid signal, unless the side carries far
-        // more: a track whose right channel is the left one inverted plays
-        // clearly on speakers but sums to nothing. The choice follows about a
-        // second of energy, sample by sample, so it does not depend on blocks.
+        // Tempo and key listen to the mid signal, unless it is all but empty:
+        // a track whose right channel is the left one inverted plays clearly
+        // on speakers but sums to nothing. Only then (side 30 dB over mid): a
+        // mix whose pads are spread wide out of phase can carry ten times more
+        // side than mid, and its side alone would drop the drums and the bass
+        // in the centre. The choice follows about a second of energy, sample
+        // by sample, so it does not depend on blocks.
         const float* heard = mono;
         if (numChannels >= 2)
         {
@@ -144,7 +147,7 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
                 midEnergy += energySmoothing * ((double) mono[i] * mono[i] - midEnergy);
                 sideEnergy += energySmoothing * ((double) side * side - sideEnergy);
 
-                if (listenToSide ? midEnergy > sideEnergy : sideEnergy > 16.0 * midEnergy + 1.0e-12)
+                if (listenToSide ? midEnergy > sideEnergy : sideEnergy > 1000.0 * midEnergy + 1.0e-12)
                     listenToSide = ! listenToSide;
 
                 listened[i] = listenToSide ? side : mono[i];

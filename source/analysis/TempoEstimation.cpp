@@ -491,24 +491,36 @@ void OnsetTempoTracker::analyseHop() noexcept
     // the jitter of a steady sound, not an onset: a band whose edge cuts
     // through a tone's peak sees its power wobble with the hop's phase.
     constexpr float smallestRise = 0.25f;
+
+    // Each band's rise is taken over the highest of its last few levels, not
+    // the last one alone: where a sustained sound's band levels flicker from
+    // hop to hop (noise, a breathy or dense pad, a room), some band rises at
+    // nearly every hop, and summed over the bands the flicker drowns a soft
+    // note's attack. Above the recent peak a flicker seldom rises, while a
+    // new note still does.
     float onset = 0.0f, low = 0.0f, mid = 0.0f;
+    const auto next = (newestLevels + 1) % levelMemory;
     for (int b = 0; b < numBands; ++b)
     {
         const auto level = std::log (bandPower[(size_t) b] + floor);
-        const auto rise = std::max (level - previousLevels[(size_t) b] - smallestRise, 0.0f);
-        previousLevels[(size_t) b] = level;
+        auto before = recentLevels[(size_t) newestLevels][(size_t) b];
+        for (int h = 1; h < levelsKept; ++h)
+            before = std::max (before, recentLevels[(size_t) ((newestLevels - h + levelMemory) % levelMemory)][(size_t) b]);
+        const auto rise = std::max (level - before - smallestRise, 0.0f);
+        recentLevels[(size_t) next][(size_t) b] = level;
         onset += rise;
         if (b < lowBandsEnd)
             low += rise;
         else if (b >= midBandsBegin && b < midBandsEnd)
             mid += rise;
     }
+    newestLevels = next;
 
-    if (primed)
+    if (levelsKept > 0)
         addEntry (onset, low, mid);
     else
         addEntry (0.0f, 0.0f, 0.0f);
-    primed = true;
+    levelsKept = std::min (levelsKept + 1, levelMemory);
 }
 
 int OnsetTempoTracker::onsetsInTimeOrder (Entries& destination, Entries* low, Entries* mid) const noexcept

@@ -103,12 +103,15 @@ TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds
 // The time step is a hop of about 11.6 ms. The signal is first averaged down
 // to 22-35 kHz; each hop the latest 1024 samples (about 46 ms) are
 // transformed, their power is summed in bands of a sixth of an octave from
-// 40 Hz to 11 kHz, and the rise of each band's logarithm, summed over the
-// bands, becomes one ring entry. On the logarithmic scale a soft pad's chord
-// change rises as clearly as a drum hit, and the entry does not depend on the
-// level; rises of less than a fraction of a decibel (the jitter of a steady
-// tone) count for nothing. The rises of the bands below 150 Hz (kick, bass)
-// and of those from 200 Hz to 5 kHz (snare, backbeat) are kept beside the sum
+// 40 Hz to 11 kHz, and the rise of each band's logarithm above its highest
+// level of the last three hops, summed over the bands, becomes one ring
+// entry. On the logarithmic scale a soft pad's chord change rises as clearly
+// as a drum hit, and the entry does not depend on the level; rises of less
+// than a fraction of a decibel (the jitter of a steady tone) count for
+// nothing, and measured from the recent peak, neither does much of the
+// hop-to-hop flicker of a sustained sound's bands (noise, a dense pad).
+// The rises of the bands below 150 Hz (kick, bass) and of those from 200 Hz
+// to 5 kHz (snare, backbeat) are kept beside the sum
 // for the search's backbeat.
 //
 // The first search runs once 512 entries (about 6 s of sound) are in, then
@@ -174,7 +177,8 @@ private:
     std::array<float, frameSize> history {};  // circular, the latest frameSize samples
     std::array<float, frameSize / 2 + 1> power {};
     std::array<int, maxBands + 1> bandEdges {};
-    std::array<float, maxBands> previousLevels {};
+    static constexpr int levelMemory = 3;  // hops a rise is measured over (about 35 ms)
+    std::array<std::array<float, maxBands>, levelMemory> recentLevels {};  // circular, per hop
     std::array<float, ringSize> onsetHistory {};
     std::array<float, ringSize> lowHistory {}, midHistory {};
     std::array<float, ringSize> ordered {}, lowOrdered {}, midOrdered {};
@@ -198,7 +202,8 @@ private:
     float referenceDecay = 1.0f;
     int holdSamples = 88200;
     int samplesSinceAnalysed = 0;  // saturates at holdSamples + 1
-    bool primed = false;           // previousLevels hold a hop's levels
+    int levelsKept = 0;            // hops in recentLevels, up to levelMemory
+    int newestLevels = 0;
     TempoEstimate estimate;
 
     JUCE_DECLARE_NON_COPYABLE (OnsetTempoTracker)

@@ -316,6 +316,29 @@ std::vector<float> softChordChanges (double bpm, double rate, double seconds, do
     return samples;
 }
 
+// Soft plucked notes on every beat (a quick attack, a slow decay) in steady
+// noise `noiseOverNotes` times their peak amplitude: a quiet piano in a
+// breathy pad, tape hiss or a room. The noise's band levels jump up and down
+// from hop to hop by several decibels.
+std::vector<float> notesInNoise (double bpm, double rate, double seconds, double noiseOverNotes)
+{
+    std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
+    const auto beat = 60.0 / bpm;
+    const double notes[4] = { 523.25, 659.26, 587.33, 493.88 };
+    juce::Random random (7);
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto index = (int) (t / beat);
+        const auto since = t - index * beat;
+        const auto hz = notes[index % 4];
+        const auto envelope = std::min (1.0, since / 0.005) * std::exp (-since * 3.0);
+        const auto note = 0.05 * envelope * (std::sin (twoPi * hz * t) + 0.4 * std::sin (twoPi * 2.0 * hz * t));
+        samples[i] = (float) (note + 0.05 * noiseOverNotes * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return samples;
+}
+
 // A drum-like pattern per bar: positions in beats, with a level each.
 std::vector<float> pattern (double bpm, double rate, double seconds, std::vector<std::pair<double, float>> hits)
 {
@@ -418,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
         auto s = softChordChanges (84.0, r, 16.0, 0.1);
         for (auto& x : s) x *= 0.03f;
         return s; }, 84.0 },
+    MaterialCase { "soft notes in noise as loud at 96 BPM", [] (double r) {
+        return notesInNoise (96.0, r, 16.0, 1.0); }, 96.0 },
     MaterialCase { "syncopated 3-3-2 at 110 BPM", [] (double r) {
         return pattern (110.0, r, 14.0, { { 0.0, 1.0f }, { 1.5, 0.8f }, { 3.0, 0.8f }, { 2.0, 0.4f } }); }, 110.0 },
     MaterialCase { "off-beat hats and a backbeat at 124 BPM", [] (double r) {
@@ -444,6 +469,60 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
     MaterialCase { "a steady tone", [] (double r) { return sines ({ 440.0 }, r, (int) (14.0 * r), 0.5f); }, 0.0 },
     MaterialCase { "a steady chord of tones", [] (double r) { return sines ({ 110.0, 277.18, 329.63, 1318.5 }, r, (int) (14.0 * r), 0.2f); }, 0.0 },
     MaterialCase { "silence", [] (double r) { return std::vector<float> ((size_t) (14.0 * r), 0.0f); }, 0.0 }));
+
+// Stereo: what the tempo listens to. A beat in the centre under a pad spread
+// wide out of phase (a stereo string patch can be mostly side) is still the
+// beat; a track whose right channel is the left inverted still has one.
+struct StereoCase
+{
+    const char* name;
+    double padOverBeat;  // side energy of the pad over the mean energy of the beat
+    bool rightInverted;  // the beat's right channel is its left one inverted
+};
+
+std::ostream& operator<< (std::ostream& os, const StereoCase& c) { return os << c.name; }
+
+class TempoInStereo : public ::testing::TestWithParam<StereoCase> {};
+
+TEST_P (TempoInStereo, FollowsTheBeatWhereverItSits)
+{
+    const auto& param = GetParam();
+    constexpr double rate = 44100.0, bpm = 87.0;
+    const auto beat = drums (bpm, rate, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() });
+
+    double beatEnergy = 0.0;
+    for (auto x : beat)
+        beatEnergy += (double) x * x;
+    beatEnergy /= (double) beat.size();
+
+    // A steady chord of three sines: energy 1.5 * amplitude^2 in all.
+    const auto padAmplitude = std::sqrt (param.padOverBeat * beatEnergy / 1.5);
+    const auto pad = sines ({ 220.0, 277.18, 329.63 }, rate, (int) beat.size(), (float) padAmplitude);
+
+    analysis::LiveAnalysisEngine engine;
+    engine.prepare (rate);
+    AnalysisSnapshot published;
+    for (size_t start = 0; start < beat.size(); start += 512)
+    {
+        const auto count = (int) std::min<size_t> (512, beat.size() - start);
+        auto block = makeBlock (2, count, [&] (int c, int i)
+        {
+            const auto at = start + (size_t) i;
+            const auto centre = param.rightInverted && c == 1 ? -beat[at] : beat[at];
+            return centre + (c == 0 ? pad[at] : -pad[at]);
+        });
+        processBlock (engine, block, published);
+    }
+
+    const auto estimate = engine.tempo().latestEstimate();
+    EXPECT_NEAR (estimate.bpm, bpm, 0.02 * bpm);
+    EXPECT_GT (estimate.confidence, analysis::TempoSearch::acceptance);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TempoInStereo, ::testing::Values (
+    StereoCase { "a centred beat under a wide pad 16 dB stronger", 40.0, false },
+    StereoCase { "a centred beat under a wide pad as strong", 1.0, false },
+    StereoCase { "a beat whose right channel is the left inverted", 0.0, true }));
 
 // The same sound gives the same tempo and key, estimate for estimate, at
 // every host block size.
