@@ -1,5 +1,9 @@
 #include "editor/FileDropRules.h"
 
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
 namespace FileDropRules
 {
 const char* const importDialogTitle = "Select MIDI or Audio File";
@@ -10,6 +14,19 @@ namespace
     bool isMidiExtension (const juce::String& lowerExtension)
     {
         return lowerExtension == ".mid" || lowerExtension == ".midi";
+    }
+
+    // A file with contents of its own: not a folder, and not a named pipe, socket or
+    // device, which the readers would open and wait on for ever (a MIDI file is read on
+    // the message thread, so that would be the host's whole window).
+    bool isOrdinaryFile (const juce::File& file)
+    {
+       #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+        struct stat status {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+       #else
+        return file.existsAsFile();
+       #endif
     }
 
     bool isImageExtension (const juce::String& lowerExtension)
@@ -50,7 +67,7 @@ Routed routeDrop (const juce::StringArray& paths)
             continue;
 
         const juce::File file (path);
-        if (! file.existsAsFile())
+        if (! isOrdinaryFile (file))
             continue;
 
         const auto extension = file.getFileExtension().toLowerCase();
@@ -65,7 +82,7 @@ Routed routeDrop (const juce::StringArray& paths)
 
 Routed routeChosenFile (const juce::File& chosen)
 {
-    if (chosen == juce::File() || ! chosen.existsAsFile())
+    if (chosen == juce::File() || ! isOrdinaryFile (chosen))
         return {};
 
     return { chosen, isMidiExtension (chosen.getFileExtension().toLowerCase()) ? Target::midi : Target::audio };

@@ -26,11 +26,13 @@ struct Routed
 };
 
 // The first dropped path that names an existing file with a MIDI or image extension;
-// at most one file is handled per drop.
+// at most one file is handled per drop. Named pipes, sockets and devices are no files
+// here: reading one would wait for ever.
 Routed routeDrop (const juce::StringArray& paths);
 
-// A file chosen in the import dialog: nothing for a missing file or a folder (or a
-// cancelled dialog's empty result), MIDI by extension, audio otherwise.
+// A file chosen in the import dialog: nothing for a missing file, a folder, a named pipe,
+// socket or device (or a cancelled dialog's empty result), MIDI by extension, audio
+// otherwise.
 Routed routeChosenFile (const juce::File& chosen);
 
 // What the import dialog offers.

@@ -5,6 +5,13 @@
 #include "editor/ConversationFixture.h"
 #include "midi/MidiTestFiles.h"
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using testing_support::ConversationFixture;
@@ -178,6 +185,44 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
     EXPECT_EQ (last.role, "system");
     EXPECT_EQ (last.content, folderEmoji + "pad.flac | 3.0s | " + status().fromFirstOccurrenceOf ("Audio: ", false, false));
     EXPECT_TRUE (editor->processorRef.chatHistory.get().contains ("pad.flac | 3.0s")) << "stored with the project";
+}
+
+// Named pipes with a clip's or a sound's name are no files to read: opening one waits
+// for a writer, and a MIDI file is read on the message thread. Should a read start
+// after all, a writer that comes and goes after three seconds ends its wait.
+TEST_F (FileInput, NamedPipesAreNeitherDroppedNorImported)
+{
+    std::vector<juce::File> pipes { file ("loop.mid"), file ("take.wav"), file ("shot.png") };
+    for (const auto& pipe : pipes)
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::atomic<bool> finished { false }, hadToEndAWait { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < 300 && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        for (int round = 0; round < 100 && ! finished; ++round)
+        {
+            for (const auto& pipe : pipes)
+                if (const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                {
+                    hadToEndAWait = true;
+                    ::close (fd);
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+    });
+
+    editor->filesDropped ({ pipes[0].getFullPathName(), pipes[2].getFullPathName() }, 0, 0);
+    editor->handleChosenFile (pipes[0]);
+    editor->handleChosenFile (pipes[1]);
+    testing_support::pumpMessages (200);
+    finished = true;
+    writer.join();
+
+    EXPECT_FALSE (hadToEndAWait) << "a pipe was opened and its read waited";
+    EXPECT_EQ (status(), "Ready");
+    EXPECT_TRUE (editor->chatMessages.empty());
 }
 
 TEST_F (FileInput, ACancelledOrMissingChoiceChangesNothing)
