@@ -140,12 +140,26 @@ void QuorvaneEditor::stopAnswer()
         return;
 
     answerControl->stop();
+    finishAnswer (stoppedAnswerReply());
+}
 
+ai::StreamedReply QuorvaneEditor::stoppedAnswerReply() const
+{
     ai::StreamedReply reply;
     reply.provider = processorRef.provider;
     reply.answer = answerSoFar;
     reply.stopped = true;
-    finishAnswer (reply);
+    return reply;
+}
+
+ChatMessage QuorvaneEditor::stoppedAnswerMessage() const
+{
+    const auto report = ai::reportStreamedCompletion (stoppedAnswerReply());
+    ChatMessage message;
+    message.role = "assistant";
+    message.content = report.chatText;
+    message.isAnalysis = report.isAnalysis;
+    return message;
 }
 
 void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)

@@ -223,7 +223,7 @@ void KeyDialog::startFetch (const juce::String& key)
                                  dialog->setModelChoices (result.models);
 
                                  if (result.statusCode == 200)
-                                     dialog->showMessage (juce::String (result.models.size()) + " models offered");
+                                     dialog->showMessage (juce::String (result.models.size()) + (result.models.size() == 1 ? " model offered" : " models offered"));
                                  else if (result.statusCode == 0)
                                      dialog->showMessage ("Could not fetch the models: no answer from the address.");
                                  else

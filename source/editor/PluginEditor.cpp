@@ -134,9 +134,15 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
 
 QuorvaneEditor::~QuorvaneEditor()
 {
-    // Closing the window ends its answer; nothing is stored for it.
+    // Closing the window stops its answer as the Stop button does: what has arrived
+    // stays in the conversation, marked as stopped, for the window that opens next,
+    // so the question is not left without its answer.
     if (answerControl != nullptr)
+    {
         answerControl->stop();
+        chatMessages.push_back (stoppedAnswerMessage());
+        saveChatHistory();
+    }
 
     // Anything posted to this window from now on finds it gone. A scan still running
     // stops at its next folder; nothing here waits for it.

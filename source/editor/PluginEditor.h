@@ -233,6 +233,10 @@ private:
     void finishAnswer (const ai::StreamedReply& reply);
     void showStopButton (bool shouldShow);
 
+    // The answer in flight as the Stop button leaves it: what has arrived, marked as stopped.
+    ai::StreamedReply stoppedAnswerReply() const;
+    ChatMessage stoppedAnswerMessage() const;
+
     // The answer in flight, what has arrived of it, and whether this window has told
     // the user that older turns are no longer sent.
     std::shared_ptr<ai::ExchangeControl> answerControl;

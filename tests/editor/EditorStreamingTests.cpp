@@ -190,17 +190,23 @@ TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
     EXPECT_EQ (editor->chatMessages.back().content, "Cut 2 dB\n\nAPI Error (code 529)");
 }
 
-TEST_F (EditorStreaming, ClosingTheWindowEndsTheAnswerAndStoresNothing)
+// Closing the window stops the answer as the Stop button does: the question keeps what
+// had arrived of its answer, marked as stopped, and nothing arrives after the close.
+TEST_F (EditorStreaming, ClosingTheWindowKeepsThePartialAnswerMarkedAsStopped)
 {
     startLingeringAnswer (AIProvider::OpenAI, replies::openAIStream ({ "Cut 2 dB" }), 2, "Cut 2 dB");
-    const auto stored = processor.chatHistory;
+    ASSERT_EQ (editor->chatMessages.size(), 1u);
 
     close();
+    const auto storedWhenClosed = processor.chatHistory.get();
     testing_support::pumpMessages (300);
+    EXPECT_EQ (processor.chatHistory, storedWhenClosed);
 
-    EXPECT_EQ (processor.chatHistory, stored);
     open();
-    EXPECT_EQ (editor->chatMessages.size(), 1u);
+    ASSERT_EQ (editor->chatMessages.size(), 2u);
+    EXPECT_EQ (editor->chatMessages[1].role, "assistant");
+    EXPECT_EQ (editor->chatMessages[1].content, "Cut 2 dB\n\n" + juce::String (ai::stoppedMark));
+    EXPECT_FALSE (editor->isProcessing);
 }
 
 TEST_F (EditorStreaming, ClearWhileAnsweringEndsTheAnswer)
