@@ -344,6 +344,13 @@ void TempoSearch::choose() noexcept
         period *= 0.5;
         chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
     }
+    // Kick and snare a slow beat apart, and not at the pulse: the pulse is the hats'.
+    else if (60.0 / (2.0 * period * entrySeconds) >= slowestBpm
+             && hasBands && bandNorm > 1.0e-12 && ! backbeatAt (period) && backbeatAt (2.0 * period))
+    {
+        period *= 2.0;
+        chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
+    }
 
     const auto bpm = 60.0 / (period * entrySeconds);
     estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::clamp (chosenConfidence, 0.0, 1.0) };

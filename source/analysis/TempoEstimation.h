@@ -35,8 +35,10 @@ bool lagCorrelation (const float* series, int count, int lag, float& correlation
 // the low and mid onsets given to `begin` correlate more at a candidate's
 // period than at two of its periods, that period is the beat. In drum and
 // bass the snare lands on every other beat of the fast tempo, which is how a
-// listener knows 174 from 87 though the pattern only repeats at 87; music
-// without that alternation keeps the choice above.
+// listener knows 174 from 87 though the pattern only repeats at 87. The same
+// holds the other way: where busy hats make the pulse twice as fast, kick and
+// snare still take turns one slow beat apart, and the slow beat is chosen.
+// Music without that alternation keeps the choice above.
 // The winner is accepted when the correlation at its period exceeds
 // `acceptance`: rendered music scores 0.4 and more, noise and steady tones
 // (whose bands wobble with the hop's phase) 0.25 at most, silence nothing. The

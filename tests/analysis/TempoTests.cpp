@@ -453,6 +453,9 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
     // tells 174 from its half, where the pattern itself repeats.
     MaterialCase { "a rock backbeat at 87 BPM", [] (double r) {
         return drums (87.0, r, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() }); }, 87.0 },
+    // Busy hats make the pulse twice as fast; the backbeat keeps the slow beat.
+    MaterialCase { "a slow backbeat at 66 BPM under sixteenth hats", [] (double r) {
+        return drums (66.0, r, 16.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, { 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0, 3.25, 3.5, 3.75 } }); }, 66.0 },
     MaterialCase { "a drum-and-bass break at 174 BPM", [] (double r) {
         return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths() }); }, 174.0 },
     MaterialCase { "a drum-and-bass break at 174 BPM with a soft snare", [] (double r) {
