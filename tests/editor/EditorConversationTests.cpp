@@ -1,4 +1,5 @@
 #include "ai/RequestBodies.h"
+#include "ai/StreamedAnswer.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/ConversationFixture.h"
 
@@ -298,15 +299,17 @@ TEST_F (EditorConversation, AClosedWindowIsNeverTouchedByALateAnswer)
 
     editor->callOpenAI ("Anything?");
     ASSERT_TRUE (server.waitForRequests (1));
-    const auto storedWhenClosed = processor.chatHistory;
     close();
+    const auto storedWhenClosed = processor.chatHistory.get();
 
-    // A new window opened meanwhile is not the one that asked.
+    // A new window opened meanwhile is not the one that asked: it shows the question
+    // and its stopped answer, and the late answer reaches neither window nor history.
     open();
     testing_support::pumpMessages (900);
 
     EXPECT_EQ (processor.chatHistory, storedWhenClosed);
-    EXPECT_EQ (editor->chatMessages.size(), 1u);
+    ASSERT_EQ (editor->chatMessages.size(), 2u);
+    EXPECT_EQ (editor->chatMessages[1].content, juce::String (ai::stoppedMark));
     EXPECT_FALSE (editor->isProcessing);
     EXPECT_EQ (editor->statusLabel.getText(), "Ready");
 }

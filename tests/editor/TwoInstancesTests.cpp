@@ -1,4 +1,5 @@
 #include "ai/FakeProviderServer.h"
+#include "ai/StreamedAnswer.h"
 #include "editor/ConversationFixture.h"
 
 #include <array>
@@ -120,9 +121,8 @@ TEST_F (TwoInstances, EachAnswerLandsInTheInstanceThatAsked)
 TEST_F (TwoInstances, ClosingOneWindowLeavesTheOtherAnswerAlone)
 {
     askBothAtOnce();
-    const auto drumsStored = drums.processor.chatHistory.get();
-
     drums.editor.reset();
+    const auto drumsStored = drums.processor.chatHistory.get();
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! vocals.editor->isProcessing; }, 10000));
     EXPECT_EQ (vocals.chatTexts(), (std::vector<juce::String> { "user: Are the vocals harsh?", "assistant: De-ess around 7 kHz." }));
@@ -133,7 +133,7 @@ TEST_F (TwoInstances, ClosingOneWindowLeavesTheOtherAnswerAlone)
     EXPECT_EQ (vocals.chatTexts().size(), 2u);
 
     drums.editor = std::make_unique<QuorvaneEditor> (drums.processor);
-    EXPECT_EQ (drums.chatTexts(), (std::vector<juce::String> { "user: How is the kick?" }));
+    EXPECT_EQ (drums.chatTexts(), (std::vector<juce::String> { "user: How is the kick?", "assistant: " + juce::String (ai::stoppedMark) }));
     EXPECT_FALSE (drums.editor->isProcessing);
 }
 } // namespace
