@@ -96,10 +96,27 @@ void SemitoneMap::accumulatePeaks (const float* power, float* energy) const noex
         strongest = std::max (strongest, power[k]);
     const auto floor = strongest * 1.0e-3f;
 
+    // A partial stands out of the spectrum around it; the little maxima of noise,
+    // of a drum's or a breath's broad spectrum and of reverberation barely do. A peak
+    // counts when it is 6 dB or more above the median of the bins around it (half a
+    // semitone or more either side in the bass, a few hertz everywhere), so that a
+    // flat spread of unplayed pitch classes does not blur the chroma.
+    constexpr int reach = 8;
+    const auto standsOut = [power, this] (int k)
+    {
+        std::array<float, 2 * reach + 1> around {};
+        int n = 0;
+        for (int j = std::max (0, k - reach); j <= std::min (bins - 1, k + reach); ++j)
+            around[(size_t) n++] = power[j];
+        const auto middle = around.begin() + n / 2;
+        std::nth_element (around.begin(), middle, around.begin() + n);
+        return power[k] > 3.98f * *middle;
+    };
+
     for (int k = first; k <= last; ++k)
     {
         const auto below = power[k - 1], centre = power[k], above = power[k + 1];
-        if (! (centre > below && centre >= above) || centre <= floor)
+        if (! (centre > below && centre >= above) || centre <= floor || ! standsOut (k))
             continue;
 
         const auto a = std::log (below + tiny), b = std::log (centre + tiny), c = std::log (above + tiny);

@@ -46,7 +46,9 @@ public:
     // on the neighbouring semitones wherever a bin is not much narrower than
     // a semitone (the bass), as notes nobody played. The peak's frequency is
     // refined by a parabola through the log power of its bin and the two
-    // neighbours, and those three bins' energy goes to one note.
+    // neighbours, and those three bins' energy goes to one note. Only peaks
+    // that stand 6 dB above the median of the 17 bins around them count: the
+    // little maxima of noise, drums and reverberation do not.
     void accumulatePeaks (const float* power, float* energy) const noexcept;
 
 private:

@@ -178,6 +178,31 @@ TEST_P (BassNoteNeighbours, HoldLittleOfTheNote)
 
 INSTANTIATE_TEST_SUITE_P (Rates, BassNoteNeighbours, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+// Noise under a chord (a drum's broad spectrum, breath, a room) is full of little
+// spectral maxima at every pitch; they must not spread the chord over the pitch
+// classes no one played.
+TEST (Chroma, NoiseUnderAChordLeavesTheUnplayedPitchClassesAlone)
+{
+    constexpr double rate = 44100.0;
+    auto sound = harmonicNotes ({ 48, 52, 55, 60, 64, 67 }, rate, 1.5);  // C major, two octaves
+    double chordEnergy = 0.0;
+    for (auto x : sound)
+        chordEnergy += (double) x * x;
+    chordEnergy /= (double) sound.size();
+
+    // White noise 3 dB under the chord (uniform noise of amplitude a has energy a^2 / 3).
+    juce::Random random (3);
+    const auto noiseLevel = (float) std::sqrt (3.0 * chordEnergy * std::pow (10.0, -0.3));
+    for (auto& x : sound)
+        x += noiseLevel * (random.nextFloat() * 2.0f - 1.0f);
+
+    const auto chroma = frameChromaOf (sound, rate);
+    float played = 0.0f, unplayed = 0.0f;
+    for (int pc = 0; pc < 12; ++pc)
+        (pc == 0 || pc == 4 || pc == 7 ? played : unplayed) += chroma[(size_t) pc];
+    EXPECT_LT (unplayed, 0.1f * played);
+}
+
 TEST (Chroma, DoesNotDependOnTheLevel)
 {
     auto loud = harmonicNotes ({ 45, 48, 52 }, 44100.0, 1.0);
