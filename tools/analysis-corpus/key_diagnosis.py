@@ -19,8 +19,9 @@ of the engine's chroma against the ideal one per degree of the written key
 (both normalised to sum 1), major and minor keys apart; the other published
 profiles of ideal_chroma.py are scored on the ideal chroma too. --peaks
 gathers the energy by spectral peaks instead of sharing every bin (each local
-maximum within 30 dB of the frame's strongest, its frequency refined by a
-parabola through the log power, its three bins' energy to the nearest note).
+maximum within 30 dB of the frame's strongest and 6 dB above the median of the
+17 bins around it, its frequency refined by a parabola through the log power,
+its three bins' energy to the nearest note).
 --clips prints the per-clip keys too (for the main set only: the held-out set
 is judged on its totals).
 
@@ -119,6 +120,9 @@ def peak_energy(power, bin_hz, floor_db=-30.0):
     k = np.arange(1, len(power) - 1)
     k = k[(power[k] > power[k - 1]) & (power[k] >= power[k + 1])]
     k = k[power[k] > power.max() * 10 ** (floor_db / 10)]
+    # Only peaks 6 dB or more above the median of the 17 bins around them.
+    around = np.array([np.median(power[max(0, j - 8):j + 9]) for j in k])
+    k = k[power[k] > around * 10 ** 0.6] if len(k) else k
     a, b, c = (np.log(power[k + i] + 1e-30) for i in (-1, 0, 1))
     curvature = a - 2 * b + c
     offset = np.where(curvature < 0, np.clip(0.5 * (a - c) / np.minimum(curvature, -1e-30), -0.5, 0.5), 0.0)
