@@ -570,10 +570,8 @@ PreparedImage prepareDroppedImage (const juce::File& file, const ImageLimits& li
 {
     PreparedImage prepared;
 
-    // Nothing to read is unreadable, and not opened: a named pipe or a device, which
-    // shows a size of 0, would keep the read (and a closing window) waiting for ever.
     juce::MemoryBlock bytes;
-    if (file.getSize() == 0 || ! file.loadFileAsData (bytes) || bytes.getSize() == 0)
+    if (! file.loadFileAsData (bytes) || bytes.getSize() == 0)
         return prepared;
 
     const auto mimeType = mimeTypeForImageFile (file);

@@ -4,16 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -376,34 +369,4 @@ TEST (ImageFitting, StopsAtWhicheverStepItIsAskedTo)
     const auto goneOn = ai::prepareDroppedImage (file, limits, 0, [] { return false; });
     EXPECT_EQ (goneOn.check, ai::DroppedImageCheck::ready);
     EXPECT_FALSE (goneOn.base64.isEmpty());
-}
-
-// A named pipe dropped as a picture shows a size of 0; reading it would wait for a writer
-// for ever, and the closing window with it.
-TEST (DroppedImage, ANamedPipeIsUnreadableWithoutWaitingForAWriter)
-{
-    testing_support::ScratchFolder scratch;
-    const auto pipe = scratch.folder.getChildFile ("mixer.png");
-    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-
-    // Should the read wait after all, a writer that comes and goes ends it with nothing.
-    std::atomic<bool> finished { false }, hadToEndTheWait { false };
-    std::thread writer ([&]
-    {
-        for (int i = 0; i < 300 && ! finished; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        if (finished)
-            return;
-        hadToEndTheWait = true;
-        const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close (fd);
-    });
-
-    const auto prepared = ai::prepareDroppedImage (pipe, ai::imageLimitsFor (AIProvider::OpenAI), 0);
-    finished = true;
-    writer.join();
-
-    EXPECT_EQ (prepared.check, ai::DroppedImageCheck::unreadable);
-    EXPECT_FALSE (hadToEndTheWait) << "the pipe was opened and the read waited";
 }

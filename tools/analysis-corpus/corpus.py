@@ -40,12 +40,12 @@ BLOCK_SIZES = [64, 512, 2048]
 SOUNDFONTS = ["/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"]
 
 
-CHOSEN_SOUNDFONT = []
+chosen_soundfont = None  # --soundfont
 
 
 def soundfont():
-    if CHOSEN_SOUNDFONT:
-        return CHOSEN_SOUNDFONT[0]
+    if chosen_soundfont:
+        return chosen_soundfont
     for path in SOUNDFONTS:
         if os.path.exists(path):
             return path
@@ -182,16 +182,19 @@ def main():
     parser.add_argument("--blocks", default=",".join(map(str, BLOCK_SIZES)),
                         help="host block sizes, comma-separated (default 64,512,2048)")
     parser.add_argument("--soundfont", default=None,
-                        help="render with this General MIDI soundfont instead (use a fresh --out folder: "
-                             "rendered files are reused)")
+                        help="render with this General MIDI soundfont instead (its renders get a folder of their own)")
     args = parser.parse_args()
+    global chosen_soundfont
     if args.soundfont:
         if not os.path.exists(args.soundfont):
             sys.exit(f"no soundfont at {args.soundfont}")
-        CHOSEN_SOUNDFONT.append(os.path.abspath(args.soundfont))
+        chosen_soundfont = os.path.abspath(args.soundfont)
 
     build = os.path.abspath(args.build)
     default_out = "analysis-corpus" if args.set == "main" else "analysis-corpus-holdout"
+    if chosen_soundfont:
+        # Rendered files are reused, so another soundfont's go elsewhere.
+        default_out += "-" + os.path.splitext(os.path.basename(chosen_soundfont))[0]
     out = os.path.abspath(args.out or os.path.join(build, default_out))
     os.makedirs(out, exist_ok=True)
     live_tool = os.path.join(build, "tools", "quorvane-analyze")
