@@ -1,6 +1,7 @@
 #include "ai/ProviderJson.h"
 
 #include "analysis/NumberText.h"
+#include "text/NestingDepth.h"
 
 #include <cmath>
 #include <string>
@@ -79,6 +80,42 @@ juce::String withSurrogatePairsJoined (const juce::String& jsonText)
     }
 
     return fromUtf32 (joined);
+}
+
+juce::String withLoneSurrogatesReplaced (const juce::String& jsonText)
+{
+    if (! jsonText.containsIgnoreCase ("\\ud"))
+        return jsonText;
+
+    const auto text = toUtf32 (jsonText);
+
+    std::u32string result;
+    result.reserve (text.size());
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != U'\\' || i + 1 >= text.size())
+        {
+            result.push_back (text[i]);
+            continue;
+        }
+
+        const auto unit = escapedCodeUnit (text, i);
+        if (isHighSurrogate (unit) || isLowSurrogate (unit))
+        {
+            result.push_back (0xfffd);
+            i += 5;
+        }
+        else
+        {
+            // Copy the whole escape, so an escaped backslash never starts another one.
+            result.push_back (text[i]);
+            result.push_back (text[i + 1]);
+            ++i;
+        }
+    }
+
+    return fromUtf32 (result);
 }
 
 namespace
@@ -256,10 +293,10 @@ juce::var parseProviderJson (const juce::String& text)
     // A string can hold bytes after a zero character; JUCE's number reader steps over
     // the zero and reads them, so only the text before it is given to the reader.
     const auto beforeAnyZero = juce::String (text.getCharPointer());
-    if (hasMinusWithoutADigit (beforeAnyZero))
+    if (hasMinusWithoutADigit (beforeAnyZero) || ! text::jsonNestsWithinLimit (beforeAnyZero))
         return {};
 
-    return juce::JSON::parse (withLongIntegersScaled (withSurrogatePairsJoined (beforeAnyZero)));
+    return juce::JSON::parse (withLongIntegersScaled (withLoneSurrogatesReplaced (withSurrogatePairsJoined (beforeAnyZero))));
 }
 namespace
 {

@@ -11,10 +11,16 @@ namespace ai
 // character first. And JUCE overflows on an integer part of 19 digits or more, or an
 // exponent of more than 6: such a number is written with a decimal point and a shorter
 // exponent first, so it reads as the double it is (as most JSON readers give it).
+// Text nested deeper than text::deepestNesting reads as nothing: JUCE's reader would
+// recurse until the stack overflows.
 // Everything else is left to JUCE.
 juce::var parseProviderJson (const juce::String& text);
 
 juce::String withSurrogatePairsJoined (const juce::String& jsonText);
+
+// A surrogate escape left without its partner ("\ud800") becomes U+FFFD: read as it
+// is, it would go out again in the next request as "\ud800", which strict servers refuse.
+juce::String withLoneSurrogatesReplaced (const juce::String& jsonText);
 juce::String withLongIntegersScaled (const juce::String& jsonText);
 
 // A number for a body built as a juce::var tree. JUCE's JSON writer formats a double

@@ -1,5 +1,7 @@
 #include "processor/PersistentState.h"
 
+#include "text/NestingDepth.h"
+
 #include <algorithm>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
@@ -43,9 +45,13 @@ namespace
     // to other files. A state blob and a settings file hold one element with attributes,
     // as JUCE writes it: text with anything more (a document type, a comment or CDATA
     // section, a processing instruction after the declaration, an entity of its own, an
-    // unfinished reference) is refused before the reader sees it.
+    // unfinished reference) is refused before the reader sees it, and so is text nested
+    // deeper than the reader's recursion can take.
     bool isPlainXml (const juce::String& text)
     {
+        if (! text::xmlNestsWithinLimit (text))
+            return false;
+
         auto body = text.trimStart();
         if (body.startsWith ("<?xml"))
         {
@@ -107,6 +113,10 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
 
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
+        return std::nullopt;
+
+    // A history the chat could never read back is no state of ours.
+    if (! text::jsonNestsWithinLimit (tree.getProperty ("chatHistory").toString()))
         return std::nullopt;
 
     return HostState { tree.getProperty ("apiKey").toString(),

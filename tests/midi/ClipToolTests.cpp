@@ -65,6 +65,12 @@ TEST (ClipTool, AnAnswerWithoutNotesFailsWithTheInvalidOutcome)
     EXPECT_TRUE (run.output.contains ("Invalid MIDI data"));
     EXPECT_FALSE (scratch.folder.getChildFile ("clips").exists());
 
+    // JSON nested 100,000 deep overflowed the tool's stack (exit 139).
+    ASSERT_TRUE (answer.replaceWithText (juce::String::repeatedString ("[", 100000)));
+    const auto deep = runClipTool ({ answer.getFullPathName(), "--out", scratch.folder.getChildFile ("clips").getFullPathName() });
+    EXPECT_EQ (deep.exitCode, 1u);
+    EXPECT_TRUE (deep.output.contains ("Invalid MIDI data"));
+
     EXPECT_EQ (runClipTool ({}).exitCode, 2u);
     EXPECT_EQ (runClipTool ({ scratch.folder.getChildFile ("missing.txt").getFullPathName() }).exitCode, 2u);
 }

@@ -146,6 +146,41 @@ TEST (HostStateBlob, GarbageAndTruncatedBlobsAreIgnored)
     EXPECT_EQ (processor.chatHistory, "keep me");
 }
 
+TEST (HostStateBlob, TextNestedTooDeepForTheReadersIsNotAStateBlob)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor processor (settings.folder);
+    processor.chatHistory = "keep me";
+
+    // The XML reader and the chat's JSON reader recursed once per level, to a stack overflow.
+    const auto deepElements = "<QuorvaneState apiKey=\"\" chatHistory=\"null\">"
+                            + juce::String::repeatedString ("<a>", 100000);
+    const auto deepHistory = "<QuorvaneState apiKey=\"\" chatHistory=\""
+                           + juce::String::repeatedString ("[", 100000) + "\"/>";
+
+    for (const auto& xml : { deepElements, deepHistory })
+    {
+        juce::MemoryBlock blob;
+        const auto bytes = xml.toStdString();
+        const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                        juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.size() + 1) };
+        blob.append (header, sizeof (header));
+        blob.append (bytes.c_str(), bytes.size() + 1);
+
+        EXPECT_FALSE (HostStateBlob::read (blob.getData(), (int) blob.getSize()).has_value());
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (processor.chatHistory, "keep me");
+    }
+}
+
+TEST (SettingsFile, ElementsNestedTooDeepAreIgnored)
+{
+    ScratchFolder settings;
+    ASSERT_TRUE (SettingsFile::fileIn (settings.folder)
+                     .replaceWithText ("<QuorvaneSettings apiKey=\"k\">" + juce::String::repeatedString ("<a>", 100000)));
+    EXPECT_EQ (SettingsFile::load (SettingsFile::fileIn (settings.folder)).apiKey, "");
+}
+
 // ----------------------------------------------------------------------------
 
 TEST (SettingsFile, RoundTripsKeyAndProviderWithSpecialCharacters)
