@@ -119,6 +119,8 @@ namespace
             if (startSampleInFile < decodedStart)
                 restart();
 
+            const auto requested = numSamples;
+
             while (numSamples > 0)
             {
                 const auto decodedEnd = decodedStart + decoded.getNumSamples();
@@ -146,11 +148,13 @@ namespace
 
                 if (! decodeNextChunk())
                 {
-                    // Past the end, or the stream broke off: the rest is silence.
+                    // Past the end, or the stream broke off: the rest is silence. A read
+                    // that got nothing at all says so, as the container's length is only
+                    // a claim.
                     for (int c = 0; c < numDestChannels; ++c)
                         if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
                             juce::FloatVectorOperations::clear (dest + startOffsetInDestBuffer, numSamples);
-                    return true;
+                    return numSamples < requested;
                 }
             }
 

@@ -1,6 +1,7 @@
 #include "analysis/FeatureText.h"
 
 #include "analysis/PitchClasses.h"
+#include "text/Utf8Text.h"
 
 
 namespace analysis
@@ -56,8 +57,9 @@ juce::String formatFeatureText (const AnalysisSnapshot& s, const juce::String& t
         "    \"lowest_note\": " + integer (s.lowestNote) + ",",
         "    \"highest_note\": " + integer (s.highestNote),
         "  },",
-        // Only double quotes are escaped; every other character goes through as it is.
-        "  \"track_name\": \"" + trackName.replace ("\"", "\\\"") + "\"",
+        // Only double quotes are escaped; every other character goes through as it is,
+        // once the host's bytes are well-formed text.
+        "  \"track_name\": \"" + text::nameFromOutside (trackName).replace ("\"", "\\\"") + "\"",
         "}"
     };
 

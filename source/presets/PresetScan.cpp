@@ -1,5 +1,7 @@
 #include "presets/PresetScan.h"
 
+#include "text/Utf8Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -33,9 +35,12 @@ namespace
         return false;
     }
 
-    juce::String fromUtf8 (const char* text, size_t length)
+    // Names on disk are bytes in whatever encoding made them ("Voil" + 0xE0 + " Synth"
+    // from a Latin-1 system): JUCE would keep a broken sequence, and its JSON writer stops
+    // at it, so every request would lose all that follows the name.
+    juce::String fromUtf8 (const char* name, size_t length)
     {
-        return juce::String::fromUTF8 (text, (int) length);
+        return text::textFromUtf8Bytes (name, length);
     }
 
     // Which file names are presets, decided on the raw name: most files of a large

@@ -1,9 +1,9 @@
-#include "ai/Utf8Text.h"
+#include "text/Utf8Text.h"
 
 #include <cstring>
 #include <string>
 
-namespace ai
+namespace text
 {
 namespace
 {
@@ -70,4 +70,11 @@ juce::String textFromUtf8Bytes (const void* bytes, size_t size)
 
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }
-} // namespace ai
+
+juce::String nameFromOutside (const juce::String& name)
+{
+    // A juce::String keeps whatever bytes it was made from; its UTF-8 form is them.
+    const auto* bytes = name.toRawUTF8();
+    return textFromUtf8Bytes (bytes, std::strlen (bytes));
+}
+} // namespace text

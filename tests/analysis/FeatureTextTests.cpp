@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <clocale>
 #include <iomanip>
 #include <sstream>
@@ -236,5 +238,20 @@ TEST (GetFeatureJson, RendersTheLatestRecordAndTheTrackName)
     EXPECT_EQ (host.processor->getFeatureJSON(), analysis::formatFeatureText (snapshot, "Piano \"Grand\""));
     EXPECT_TRUE (host.processor->getFeatureJSON().contains ("  \"rms\": -6.0,\n  \"peak\": -6.0,\n"));
     EXPECT_TRUE (host.processor->getFeatureJSON().endsWith ("  \"track_name\": \"Piano \\\"Grand\\\"\"\n}"));
+}
+} // namespace
+
+namespace
+{
+// A host's track name in another encoding (Latin-1 "Voil" + 0xE0) or with a surrogate
+// written as UTF-8 reaches the feature text as well-formed text.
+TEST (FeatureText, ATrackNameThatIsNotUtf8BecomesReplacementCharacters)
+{
+    const auto replacement = juce::String::charToString (0xfffd);
+    const auto text = analysis::formatFeatureText ({}, juce::String (juce::CharPointer_UTF8 ("Voil\xe0 Synth \xed\xa0\x80!")));
+
+    EXPECT_TRUE (text.endsWith ("\"track_name\": \"Voil" + replacement + " Synth "
+                                + replacement + replacement + replacement + "!\"\n}")) << text;
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) std::strlen (text.toRawUTF8())));
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "AudioFileFixtures.h"
 #include "TestSupport.h"
 #include "analysis/AudioFileImport.h"
+#include "analysis/NumberText.h"
 #include "analysis/LiveFileRun.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,68 @@ TEST (ImportedFile, ReportsItsWholeLength)
     EXPECT_NEAR (imported.figures.peakDb, -6.02f, 0.1f);
     EXPECT_NEAR (imported.figures.rmsDb, -9.03f, 0.1f) << "the silent rest is not measured";
     EXPECT_TRUE (analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures).contains ("| 180.0s |"));
+}
+
+// A file named on a Latin-1 system ("Voil" + 0xE0): its name goes into the chat and
+// every later request as well-formed text.
+TEST (ImportedFile, ANameThatIsNotUtf8BecomesReplacementCharacters)
+{
+    testing_support::ScratchFolder scratch;
+    const auto proper = scratch.folder.getChildFile ("tone.wav");
+    const auto tone = sines ({ 440.0 }, 8000.0, 8000, 0.5f);
+    ASSERT_TRUE (writeAudioFile (proper, { tone }, 8000.0));
+
+    const auto rawName = scratch.folder.getFullPathName().toStdString() + "/Voil\xe0.wav";
+    ASSERT_EQ (::rename (proper.getFullPathName().toRawUTF8(), rawName.c_str()), 0);
+    const juce::File file (juce::String (juce::CharPointer_UTF8 (rawName.c_str())));
+
+    const auto imported = analysis::importAudioFile (file);
+    ASSERT_TRUE (imported.opened);
+    EXPECT_EQ (imported.fileName, "Voil" + juce::String::charToString (0xfffd) + ".wav");
+
+    const auto json = juce::JSON::toString (juce::Array<juce::var> { imported.fileName, "after" }, true);
+    EXPECT_TRUE (json.endsWith ("\"after\"]")) << json;
+}
+
+// A header only claims: 108 bytes of WAV that say 768 kHz, 8 channels and 4 GB of
+// samples held 750 MB of buffer and were shown as 349.5 s of audio.
+TEST (ImportedFile, AHeaderClaimingMoreThanTheFileHoldsIsReadAsFarAsItsBytesGo)
+{
+    struct Claim
+    {
+        juce::uint32 sampleRate;
+        juce::uint16 channels, bitsPerSample;
+        int bytesHeld;
+        double secondsHeld;
+    };
+
+    // The bound counts the file's header bytes too: a few frames more than the data.
+    const Claim claims[] { { 768000, 8, 16, 64, 108.0 / 16 / 768000 },
+                           { 44100, 2, 24, 6000, 6044.0 / 6 / 44100 },
+                           { 8000, 1, 16, 32000, 32044.0 / 2 / 8000 } };
+
+    for (const auto& claim : claims)
+    {
+        juce::MemoryOutputStream out;
+        const auto blockAlign = (short) (claim.channels * claim.bitsPerSample / 8);
+        out.write ("RIFF", 4); out.writeInt ((int) 0xfffffff0u); out.write ("WAVE", 4);
+        out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort ((short) claim.channels);
+        out.writeInt ((int) claim.sampleRate); out.writeInt ((int) claim.sampleRate * blockAlign);
+        out.writeShort (blockAlign); out.writeShort ((short) claim.bitsPerSample);
+        out.write ("data", 4); out.writeInt ((int) 0xffffffd0u);
+        for (int i = 0; i < claim.bytesHeld; ++i)
+            out.writeByte ((char) (i * 37));
+
+        testing_support::ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("claims.wav");
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+        const auto imported = analysis::importAudioFile (file);
+        ASSERT_TRUE (imported.opened) << claim.sampleRate;
+        EXPECT_NEAR (imported.durationSeconds, claim.secondsHeld, 1.0e-9) << claim.sampleRate;
+        EXPECT_TRUE (analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures)
+                         .contains (" | " + analysis::formatFixed (claim.secondsHeld, 1) + "s | ")) << claim.sampleRate;
+    }
 }
 
 //------------------------------------------------------------------------------

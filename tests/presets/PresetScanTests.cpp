@@ -1,5 +1,7 @@
 #include "presets/PresetTreeFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -292,3 +294,41 @@ TEST (PresetScanListing, PortableListingAgreesWithTheSystemListing)
     }
 }
 }
+
+namespace
+{
+// A folder made on a Latin-1 system: "Voil" + 0xE0 + " Synth". JUCE kept the broken
+// byte, and its JSON writer stopped there: every request lost all after the name.
+TEST (PresetNames, BytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    PresetTree tree;
+    const auto root = tree.folder ("Presets");
+    const std::string instrument = root.getFullPathName().toStdString() + "/Voil\xe0 Synth";
+    ASSERT_EQ (::mkdir (instrument.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((instrument + "/Pads\xff").c_str(), 0755), 0);
+    for (const auto* name : { "/Pads\xff/Warm.fxp", "/Pads\xff/Air \xed\xa0\x80.fxp" })
+    {
+        const auto fd = ::open ((instrument + name).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    const auto found = scan (root);
+    ASSERT_EQ (found.size(), 2u);
+
+    const auto replacement = juce::String::charToString (0xfffd);
+    const auto surrogateBytes = replacement + replacement + replacement;
+    EXPECT_EQ (found[0].instrumentName, "Voil" + replacement + " Synth");
+    EXPECT_EQ (found[0].category, "Pads" + replacement);
+    EXPECT_EQ (found[0].presetName, "Air " + surrogateBytes);
+    EXPECT_EQ (found[1].presetName, "Warm");
+
+    for (const auto& preset : found)
+    {
+        juce::Array<juce::var> names { preset.instrumentName, preset.category, preset.presetName, "after" };
+        const auto json = juce::JSON::toString (names, true);
+        EXPECT_TRUE (json.endsWith ("\"after\"]")) << json;
+        EXPECT_FALSE (json.containsIgnoreCase ("\\ud8")) << json;
+    }
+}
+} // namespace
