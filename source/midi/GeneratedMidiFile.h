@@ -46,18 +46,24 @@ bool isWritableTempo (int bpm);
 
 constexpr int ticksPerQuarterNote = 480;
 
+// More notes than any clip request's answer holds (a 16-bar clip of 32nd notes in ten
+// voices has 5,120): such an answer is refused as invalid.
+constexpr size_t maxNotes = 20000;
+
 // Starts and durations are limited to [0, maxBeats] so ticks stay within what a MIDI
 // file's delta times can hold.
 constexpr double maxBeats = 100000.0;
 
 // Tempo and 4/4 at tick 0, then each note's on and off; channel 10 for drum patterns.
+// Events at the same tick keep that order, and notes pair as MidiMessageSequence's
+// updateMatchedPairs pairs them, in time that grows with the notes' count, not its square.
 juce::MidiFile buildMidiFile (const GeneratedMidi& clip);
 
 // "chords-Am-120bpm.mid", "drums-120bpm.mid", "bass-F#-90bpm.mid", "generated-120bpm.mid".
 juce::String clipFileName (const GeneratedMidi& clip);
 
-// name in folder, or the first of "<stem>-1<ext>", "<stem>-2<ext>", ... that is not an
-// existing file.
+// name in folder, or the first of "<stem>-1<ext>", "<stem>-2<ext>", ... that is neither
+// an existing file nor a link (one that leads nowhere included).
 juce::File firstFreeFile (const juce::File& folder, const juce::String& name);
 
 // Where clips go: the user's Desktop.
@@ -80,7 +86,9 @@ struct ClipOutcome
 using StreamOpener = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
 
 // Reads the answer and writes the clip into folder (created when missing). A write that
-// fails half-way leaves no file behind.
+// fails half-way leaves no file behind. Without openStream the file is created under
+// the first free name as it is chosen, never through a link: a name something took
+// meanwhile takes the next number.
 ClipOutcome writeGeneratedClip (const juce::String& response, const juce::File& folder,
                                 const StreamOpener& openStream = {});
 } // namespace midi

@@ -67,6 +67,90 @@ namespace
     }
 }
 
+void convertTimestampTicksToSeconds (juce::MidiFile& file)
+{
+    const auto timeFormat = (int) file.getTimeFormat();
+    if (timeFormat == 0)
+        return;
+
+    if (timeFormat < 0)
+    {
+        const auto ticksPerSecond = (double) (-(timeFormat >> 8) * (timeFormat & 0xff));
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (auto* event : *file.getTrack (t))
+                event->message.setTimeStamp (event->message.getTimeStamp() / ticksPerSecond);
+        return;
+    }
+
+    // The framework's tempo map: every tempo event, then every time signature, of all
+    // tracks in turn, in time order with equal times kept in that order. A time
+    // signature changes no tempo but still splits the sum of seconds where it stands.
+    struct Change
+    {
+        double tick;
+        bool isTempo;
+        double secondsPerQuarterNote;
+    };
+
+    std::vector<Change> changes;
+    for (const auto tempo : { true, false })
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* event : *file.getTrack (t))
+                if (tempo ? event->message.isTempoMetaEvent() : event->message.isTimeSignatureMetaEvent())
+                    changes.push_back ({ event->message.getTimeStamp(), tempo,
+                                         tempo ? event->message.getTempoSecondsPerQuarterNote() : 0.0 });
+
+    std::stable_sort (changes.begin(), changes.end(),
+                      [] (const Change& a, const Change& b) { return a.tick < b.tick; });
+
+    // One step per distinct time: the seconds at that tick, summed exactly as the
+    // framework sums them for each event, and the seconds per tick from there on.
+    struct Step
+    {
+        double tick;
+        double seconds;
+        double secondsPerTick;
+    };
+
+    const auto tickLength = 1.0 / (timeFormat & 0x7fff);
+    std::vector<Step> steps;
+    double lastTick = 0.0, seconds = 0.0, secondsPerTick = 0.5 * tickLength;
+
+    for (size_t i = 0; i < changes.size();)
+    {
+        const auto tick = changes[i].tick;
+        seconds += (tick - lastTick) * secondsPerTick;
+        lastTick = tick;
+
+        for (; i < changes.size() && changes[i].tick == tick; ++i)
+            if (changes[i].isTempo)
+                secondsPerTick = tickLength * changes[i].secondsPerQuarterNote;
+
+        steps.push_back ({ tick, seconds, secondsPerTick });
+    }
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        for (auto* event : *file.getTrack (t))
+        {
+            const auto tick = event->message.getTimeStamp();
+
+            // The last step strictly before the event: a change at the event's own
+            // tick applies from the next event on, as in the framework.
+            const auto after = std::lower_bound (steps.begin(), steps.end(), tick,
+                                                 [] (const Step& step, double value) { return step.tick < value; });
+
+            if (after == steps.begin())
+                event->message.setTimeStamp (0.0 + (tick - 0.0) * (0.5 * tickLength));
+            else
+            {
+                const auto& step = *std::prev (after);
+                event->message.setTimeStamp (step.seconds + (tick - step.tick) * step.secondsPerTick);
+            }
+        }
+    }
+}
+
 MidiFileSummary summariseMidi (const juce::MidiFile& file)
 {
     MidiFileSummary summary;
@@ -151,7 +235,13 @@ MidiFileReading readMidiFile (const juce::File& file)
     if (! midiFile.readFrom (stream) || midiFile.getTimeFormat() == 0)
         return reading;
 
-    midiFile.convertTimestampTicksToSeconds();
+    int events = 0;
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        events += midiFile.getTrack (t)->getNumEvents();
+    if (events > maxMidiFileEvents)
+        return reading;
+
+    convertTimestampTicksToSeconds (midiFile);
     if (! hasOnlyFiniteTimes (midiFile))
         return reading;
 

@@ -46,6 +46,15 @@ struct MidiFileReading
     MidiFileSummary summary;
 };
 
+// More events than any real file holds (a long orchestral file has some hundred
+// thousand): such a file is refused as invalid.
+constexpr int maxMidiFileEvents = 1000000;
+
+// What juce::MidiFile::convertTimestampTicksToSeconds gives, to the last bit, in time
+// that grows with events x log(tempo events): the framework walks every tempo and time
+// signature event for every event of the file (40,000 of each took a minute).
+void convertTimestampTicksToSeconds (juce::MidiFile& file);
+
 // Opens, parses and summarises a standard MIDI file.
 MidiFileReading readMidiFile (const juce::File& file);
 

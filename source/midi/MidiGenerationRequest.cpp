@@ -1,5 +1,7 @@
 #include "midi/MidiGenerationRequest.h"
 
+#include <cstring>
+
 #include "ai/ReplyExtraction.h"
 #include "analysis/PitchClasses.h"
 #include "presets/InstrumentSelection.h"
@@ -94,6 +96,11 @@ juce::String keyFieldLabel (const MidiDialogDefaults& defaults)
     return defaults.keyKnown ? "Key - detected" : "Key";
 }
 
+namespace
+{
+    const char* const styleNotesMarker = ". Style: ";
+}
+
 juce::String buildMidiRequestText (const MidiDialogChoices& choices)
 {
     auto bars = choices.bars.getIntValue();
@@ -107,7 +114,7 @@ juce::String buildMidiRequestText (const MidiDialogChoices& choices)
         request << " optimized for " << choices.instrument;
 
     if (choices.notes.isNotEmpty())
-        request << ". Style: " << choices.notes;
+        request << styleNotesMarker << choices.notes;
 
     return request;
 }
@@ -175,8 +182,25 @@ namespace
     }
 }
 
-juce::String findStyleReference (const juce::String& request)
+namespace
 {
+    // The dialog's own sentence always ends its tempo with "BPM." before the style notes,
+    // and its instrument names may say "style" or "inspired": only the notes the user
+    // typed after it can name an artist or style.
+    juce::String userWordsOf (const juce::String& request)
+    {
+        const auto isDialogSentence = request.startsWith ("Generate a ") && request.contains (" BPM");
+        if (! isDialogSentence)
+            return request;
+
+        const auto notes = request.indexOf (styleNotesMarker);
+        return notes < 0 ? juce::String() : request.substring (notes + (int) std::strlen (styleNotesMarker));
+    }
+}
+
+juce::String findStyleReference (const juce::String& fullRequest)
+{
+    const auto request = userWordsOf (fullRequest);
     const auto lower = request.toLowerCase();
 
     for (auto* pattern : { beforeStyle, afterLike, beforeInspired })

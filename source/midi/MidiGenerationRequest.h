@@ -73,7 +73,8 @@ juce::String buildMidiRequestText (const MidiDialogChoices& choices);
 extern const juce::StringArray genericStyleWords;
 
 // The artist or style a request names ("... like Velmora ...", "... Velmora style",
-// "Velmora-inspired ..."), or empty when it names none but generic genre words.
+// "Velmora-inspired ..."), or empty when it names none but generic genre words. In the
+// dialog's sentence only the style notes count, never the sentence around them.
 juce::String findStyleReference (const juce::String& request);
 
 //------------------------------------------------------------------------------

@@ -186,6 +186,82 @@ TEST (ClipFile, DrumPatternsUseChannelTenAndBytesAreMasked)
     EXPECT_EQ (file.notes[2].velocity, 127);   // 200 limited
 }
 
+TEST (ClipFile, AVelocityOfZeroIsWrittenAsTheSoftestAudibleNoteOn)
+{
+    // A note-on of velocity 0 is a note-off to every reader.
+    const std::pair<int, int> velocities[] { { 0, 1 }, { 256, 1 }, { 1, 1 }, { 64, 64 }, { 127, 127 } };
+
+    for (const auto& [answered, expected] : velocities)
+    {
+        const ReadBack file (written (answerWith ({}, "[{\"noteNumber\":60,\"velocity\":" + juce::String (answered) + "}]")));
+        ASSERT_EQ (file.notes.size(), 2u) << answered;
+        EXPECT_TRUE (file.notes[0].on) << answered;
+        EXPECT_EQ (file.notes[0].velocity, expected) << answered;
+        EXPECT_FALSE (file.notes[1].on) << answered;
+    }
+}
+
+// What the sequence's own addEvent and updateMatchedPairs made of the notes.
+juce::MemoryBlock writtenThroughTheSequence (const midi::GeneratedMidi& clip)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (60000000 / clip.bpm), 0.0);
+    track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+
+    for (const auto& note : clip.notes)
+    {
+        const auto start = std::round (note.startBeat * midi::ticksPerQuarterNote);
+        const auto end = juce::jmax (start + 1.0, std::round (start + note.durationBeats * midi::ticksPerQuarterNote));
+        track.addEvent (juce::MidiMessage::noteOn (1, note.noteNumber, (juce::uint8) note.velocity), start);
+        track.addEvent (juce::MidiMessage::noteOff (1, note.noteNumber, (juce::uint8) 0), end);
+    }
+    track.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (midi::ticksPerQuarterNote);
+    file.addTrack (track);
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
+
+TEST (ClipFile, EventsKeepTheOrderAndNoteOffsTheSequenceGaveThem)
+{
+    using Notes = std::vector<midi::MidiNoteEvent>;
+    const Notes cases[] {
+        { { 60, 100, 0.0, 1.0 }, { 64, 90, 1.0, 1.0 }, { 67, 80, 2.0, 2.0 } },
+        { { 67, 80, 2.0, 2.0 }, { 64, 90, 1.0, 1.0 }, { 60, 100, 0.0, 1.0 } },       // answer order backwards
+        { { 60, 100, 0.0, 4.0 }, { 64, 100, 0.0, 4.0 }, { 67, 100, 0.0, 4.0 } },     // a chord: same ticks
+        { { 60, 100, 0.0, 4.0 }, { 60, 90, 1.0, 1.0 }, { 60, 80, 1.5, 0.25 } },      // one key restruck while it sounds
+        { { 60, 100, 1.0, 1.0 }, { 60, 90, 0.0, 1.0 }, { 60, 80, 2.0, 1.0 } },       // end of one on the start of the next
+        { { 36, 100, 0.0, 0.0 }, { 36, 100, 0.0, 0.0 }, { 38, 100, 0.5, 0.1 } },     // zero lengths, same key, same tick
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        midi::GeneratedMidi clip;
+        clip.notes = cases[i];
+
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (midi::buildMidiFile (clip).writeTo (out, 1));
+        EXPECT_EQ (out.getMemoryBlock(), writtenThroughTheSequence (clip)) << "case " << i;
+    }
+}
+
+TEST (ClipAnswer, MoreNotesThanAnyClipHoldsAreRefused)
+{
+    const auto notes = [] (size_t count)
+    {
+        juce::StringArray items;
+        for (size_t i = 0; i < count; ++i)
+            items.add ("{\"startBeat\":" + juce::String ((int) (i % 64)) + "}");
+        return "[" + items.joinIntoString (",") + "]";
+    };
+
+    EXPECT_EQ (midi::parseGeneratedMidi (answerWith ({}, notes (midi::maxNotes))).notes.size(), midi::maxNotes);
+    EXPECT_TRUE (midi::parseGeneratedMidi (answerWith ({}, notes (midi::maxNotes + 1))).notes.empty());
+}
+
 //------------------------------------------------------------------------------
 // Answers that try to put the file elsewhere, break its timing or overflow its ticks.
 struct HostileCase
@@ -239,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P (Answers, HostileAnswer, ::testing::Values (
     HostileCase { "KeyWithBackslash", answerWith (R"("type":"bass_line","key":"A\\..\\b","isMinor":true)"), "bass-m-120bpm.mid", 500000 },
     HostileCase { "KeyWithControlCharacter", answerWith (R"("type":"bass_line","key":"A\n")"), "bass--120bpm.mid", 500000 },
     HostileCase { "KeyThatIsNoNoteName", answerWith (R"("type":"chord_progression","key":"H")"), "chords--120bpm.mid", 500000 },
-    HostileCase { "FlatMinorKey", answerWith (R"("type":"chord_progression","key":"Bbm","isMinor":true)"), "chords-Bbmm-120bpm.mid", 500000 },
+    HostileCase { "FlatMinorKey", answerWith (R"("type":"chord_progression","key":"Bbm","isMinor":true)"), "chords-Bbm-120bpm.mid", 500000 },
     HostileCase { "TypeWithPath", answerWith (R"("type":"../chord_progression","key":"A")"), "generated-120bpm.mid", 500000 },
     HostileCase { "ZeroBpm", answerWith (R"("type":"drum_pattern","bpm":0)"), "drums-120bpm.mid", 500000 },
     HostileCase { "NegativeBpm", answerWith (R"("type":"drum_pattern","bpm":-90)"), "drums-120bpm.mid", 500000 },
@@ -283,7 +359,9 @@ TEST_P (ClipName, TellsTypeKeyAndTempo)
 
 INSTANTIATE_TEST_SUITE_P (Answers, ClipName, ::testing::Values (
     NameCase { R"("type":"chord_progression","key":"A","isMinor":true)", "chords-Am-120bpm.mid" },
-    NameCase { R"("type":"chord_progression","key":"Am","isMinor":true)", "chords-Amm-120bpm.mid" },
+    NameCase { R"("type":"chord_progression","key":"Am","isMinor":true)", "chords-Am-120bpm.mid" },    // never "Amm"
+    NameCase { R"("type":"bass_line","key":"Bbm","isMinor":true)", "bass-Bbm-120bpm.mid" },
+    NameCase { R"("type":"bass_line","key":"Am","isMinor":false)", "bass-Am-120bpm.mid" },
     NameCase { R"("type":"chord_progression")", "chords--120bpm.mid" },
     NameCase { R"("type":"drum_pattern","key":"D","bpm":90)", "drums-90bpm.mid" },
     NameCase { R"("type":"bass_line","key":"F#","bpm":87)", "bass-F#-87bpm.mid" },
@@ -305,6 +383,33 @@ TEST (ClipName, TakenNamesAreNumberedFromTheFirstChoice)
     // A gap is filled from the start.
     folder.getChildFile ("chords-Am-120bpm-1.mid").deleteFile();
     EXPECT_EQ (midi::firstFreeFile (folder, "chords-Am-120bpm.mid").getFileName(), "chords-Am-120bpm-1.mid");
+}
+
+TEST (ClipName, ALinkWhereTheClipGoesIsNeverFollowedAndTakesTheNextNumber)
+{
+    ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("Desktop");
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto outsideFile = elsewhere.getChildFile ("kept.txt");
+    ASSERT_TRUE (outsideFile.replaceWithText ("kept"));
+
+    // One link that leads nowhere yet, one to a file outside the folder.
+    ASSERT_TRUE (elsewhere.getChildFile ("planted.mid").createSymbolicLink (folder.getChildFile ("drums-120bpm.mid"), false));
+    ASSERT_TRUE (outsideFile.createSymbolicLink (folder.getChildFile ("drums-120bpm-1.mid"), false));
+
+    EXPECT_EQ (midi::firstFreeFile (folder, "drums-120bpm.mid").getFileName(), "drums-120bpm-2.mid");
+
+    const auto outcome = midi::writeGeneratedClip (answerWith (R"("type":"drum_pattern")"), folder);
+    EXPECT_EQ (outcome.result, midi::ClipOutcome::Result::saved);
+    EXPECT_EQ (outcome.file, folder.getChildFile ("drums-120bpm-2.mid"));
+    EXPECT_TRUE (outcome.file.existsAsFile());
+    EXPECT_FALSE (outcome.file.isSymbolicLink());
+
+    EXPECT_FALSE (elsewhere.getChildFile ("planted.mid").exists());
+    EXPECT_EQ (outsideFile.loadFileAsString(), "kept");
+    EXPECT_TRUE (folder.getChildFile ("drums-120bpm.mid").isSymbolicLink());
 }
 
 //------------------------------------------------------------------------------

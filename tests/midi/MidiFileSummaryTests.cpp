@@ -136,6 +136,24 @@ juce::MemoryBlock bytesOf (std::initializer_list<int> values)
     return block;
 }
 
+// One track of the given number of controller events a tick apart (running status).
+juce::MemoryBlock controllerEvents (int count)
+{
+    juce::MemoryBlock block = bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96, 'M','T','r','k' });
+    const auto trackBytes = (juce::uint32) (1 + 3 + (count - 1) * 3);
+    const juce::uint32 size = juce::ByteOrder::swapIfLittleEndian (trackBytes);
+    block.append (&size, 4);
+
+    std::vector<juce::uint8> events ((size_t) trackBytes);
+    events[0] = 0; events[1] = 0xb0; events[2] = 7; events[3] = 100;
+    for (size_t i = 4; i < events.size(); i += 3)
+    {
+        events[i] = 1; events[i + 1] = 7; events[i + 2] = 100;
+    }
+    block.append (events.data(), events.size());
+    return block;
+}
+
 juce::MemoryBlock validMidiCutTo (int keep)
 {
     testing_support::ScratchFolder scratch;
@@ -169,7 +187,85 @@ INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
     BrokenMidi { "track length beyond the file",
                  [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96,
                                         'M','T','r','k', 0x7f,0xff,0xff,0xff, 0,0x90,60,100 }); },
-                 midi::MidiReadOutcome::invalid }));
+                 midi::MidiReadOutcome::invalid },
+    BrokenMidi { "more events than any real file",
+                 [] { return controllerEvents (midi::maxMidiFileEvents + 1); },
+                 midi::MidiReadOutcome::invalid },
+    BrokenMidi { "as many events as a file may hold",
+                 [] { return controllerEvents (midi::maxMidiFileEvents); },
+                 midi::MidiReadOutcome::read }));
+
+//------------------------------------------------------------------------------
+// Tempo maps with changes on several tracks, at the same tick, between time
+// signatures, at the events' own ticks; and SMPTE time.
+TEST (MidiFileTime, TicksBecomeTheSecondsTheFrameworkGivesToTheLastBit)
+{
+    using juce::MidiMessage;
+
+    const auto trackOfEvents = [] (std::initializer_list<std::pair<double, MidiMessage>> events)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& [tick, message] : events)
+            track.addEvent (message, tick);
+        return track;
+    };
+
+    const auto notes = trackOfEvents ({ { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                        { 480, MidiMessage::noteOff (1, 60) },
+                                        { 480, MidiMessage::noteOn (1, 62, (juce::uint8) 100) },
+                                        { 1000, MidiMessage::noteOff (1, 62) },
+                                        { 1001, MidiMessage::noteOn (2, 64, (juce::uint8) 90) },
+                                        { 7777, MidiMessage::noteOff (2, 64) },
+                                        { 100000, MidiMessage::controllerEvent (1, 7, 90) } });
+
+    const auto tempoMap = trackOfEvents ({ { 0, MidiMessage::tempoMetaEvent (500000) },
+                                           { 0, MidiMessage::tempoMetaEvent (400000) },
+                                           { 333, MidiMessage::timeSignatureMetaEvent (3, 4) },
+                                           { 480, MidiMessage::tempoMetaEvent (612345) },
+                                           { 1001, MidiMessage::tempoMetaEvent (700001) },
+                                           { 1001, MidiMessage::timeSignatureMetaEvent (7, 8) },
+                                           { 5000, MidiMessage::tempoMetaEvent (250000) } });
+
+    const auto otherTempi = trackOfEvents ({ { 480, MidiMessage::tempoMetaEvent (300000) },
+                                             { 2500, MidiMessage::tempoMetaEvent (1234567) },
+                                             { 2500, MidiMessage::noteOn (3, 40, (juce::uint8) 70) },
+                                             { 9000, MidiMessage::noteOff (3, 40) } });
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::MidiMessageSequence> tracks;
+        bool smpte;
+    };
+
+    const Case cases[] {
+        { "no tempo at all", { notes }, false },
+        { "a tempo map in its own track", { tempoMap, notes }, false },
+        { "tempo changes in several tracks", { notes, otherTempi, tempoMap }, false },
+        { "SMPTE", { tempoMap, notes }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MidiFile file;
+        if (c.smpte)
+            file.setSmpteTimeFormat (25, 40);
+        else
+            file.setTicksPerQuarterNote (96);
+        for (const auto& track : c.tracks)
+            file.addTrack (track);
+
+        auto expected = file;
+        expected.convertTimestampTicksToSeconds();
+        midi::convertTimestampTicksToSeconds (file);
+
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (int e = 0; e < file.getTrack (t)->getNumEvents(); ++e)
+                EXPECT_EQ (file.getTrack (t)->getEventPointer (e)->message.getTimeStamp(),
+                           expected.getTrack (t)->getEventPointer (e)->message.getTimeStamp())
+                    << c.what << ", track " << t << ", event " << e;
+    }
+}
 
 TEST (BrokenMidiFiles, MissingFileOrFolderCannotBeOpened)
 {

@@ -66,8 +66,24 @@ INSTANTIATE_TEST_SUITE_P (Requests, StyleReference, ::testing::Values (
     StyleReferenceCase { " style first", "" },                                 // " style" at 0 is ignored
     StyleReferenceCase { "a techno style beat like Velmora", "Velmora" },      // generic first pattern, second wins
     StyleReferenceCase { "a Techno style beat", "" },
-    StyleReferenceCase { "Generate a 8-bar melody in C Major at 120 BPM. Style: dark", "BPM." },
-    StyleReferenceCase { "Generate a 4-bar chord progression in C Major at 120 BPM", "" }));
+    // The dialog's sentence: only the style notes after it are searched ("BPM." before
+    // ". Style: " was taken for an artist).
+    StyleReferenceCase { "Generate a 8-bar melody in C Major at 120 BPM. Style: dark", "" },
+    StyleReferenceCase { "Generate a 8-bar melody in C Major at 120 BPM. Style: Velmora style, dark", "Velmora" },
+    StyleReferenceCase { "Generate a 8-bar melody in C Major at 120 BPM. Style: dark, like Velmora Tide", "Velmora" },
+    StyleReferenceCase { "Generate a 4-bar bass line in A Minor at 90 BPM optimized for Retro Style Keys. Style: dark", "" },
+    StyleReferenceCase { "Generate a 4-bar bass line in A Minor at 90 BPM optimized for Velmora-inspired Pads", "" },
+    StyleReferenceCase { "Generate a 4-bar chord progression in C Major at 120 BPM", "" },
+    StyleReferenceCase { "Generate a 4-bar melody like Velmora", "Velmora" }));                 // typed, not the dialog's
+
+TEST (StyleReference, TheDialogsSentenceNamesNoneOfItsOwn)
+{
+    midi::MidiDialogChoices choices { "Melody", "120", "C Major", "8 bars", "Generic / Any Synth", "dark" };
+    EXPECT_EQ (midi::findStyleReference (midi::buildMidiRequestText (choices)), "");
+
+    choices.notes = "Velmora style";
+    EXPECT_EQ (midi::findStyleReference (midi::buildMidiRequestText (choices)), "Velmora");
+}
 
 //------------------------------------------------------------------------------
 TEST (MidiDialogDefaults, LiveAnalysisFirstThenTheImportedFile)
