@@ -256,10 +256,10 @@ TEST (ImportedFile, AHeaderClaimingMoreThanTheFileHoldsIsReadAsFarAsItsBytesGo)
         double secondsHeld;
     };
 
-    // The bound counts the file's header bytes too: a few frames more than the data.
-    const Claim claims[] { { 768000, 8, 16, 64, 108.0 / 16 / 768000 },
-                           { 44100, 2, 24, 6000, 6044.0 / 6 / 44100 },
-                           { 8000, 1, 16, 32000, 32044.0 / 2 / 8000 } };
+    // Whole frames of the whole file: the bound counts the header's bytes too.
+    const Claim claims[] { { 768000, 8, 16, 64, (108 / 16) / 768000.0 },
+                           { 44100, 2, 24, 6000, (6044 / 6) / 44100.0 },
+                           { 8000, 1, 16, 32000, (32044 / 2) / 8000.0 } };
 
     for (const auto& claim : claims)
     {
