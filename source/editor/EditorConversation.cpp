@@ -24,7 +24,7 @@ void QuorvaneEditor::sendTypedMessage()
 {
     // Sent exactly as typed: leading and trailing spaces may be deliberate.
     const auto text = inputEditor.getText();
-    if (text.isEmpty() || isProcessing)
+    if (text.isEmpty() || refuseWhileBusy (RequestKinds::Kind::chat))
         return;
 
     callOpenAI (text);
@@ -41,10 +41,14 @@ void QuorvaneEditor::sendTypedMessage()
 void QuorvaneEditor::sendWithMidiTest()
 {
     const auto text = inputEditor.getText().trim();
-    if (text.isEmpty() || isProcessing)
+    if (text.isEmpty())
         return;
 
-    if (midi::isMidiRequest (text))
+    const auto wantsMidi = midi::isMidiRequest (text);
+    if (refuseWhileBusy (wantsMidi ? RequestKinds::Kind::midiGeneration : RequestKinds::Kind::chat))
+        return;
+
+    if (wantsMidi)
         requestMidiGeneration();
     else
         callOpenAI (text);
@@ -58,10 +62,17 @@ void QuorvaneEditor::sendWithMidiTest()
 
 void QuorvaneEditor::callOpenAI (const juce::String& message)
 {
+    startChatTurn (message, RequestKinds::Kind::chat);
+}
+
+void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::Kind kind)
+{
     if (! checkApiKeyAndPrompt())
         return;
 
-    enterWaitingState();
+    const auto requestId = beginRequest (kind);
+    if (requestId == 0)
+        return;
 
     const auto styleName = styleSelector.getText();
     const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
@@ -83,12 +94,14 @@ void QuorvaneEditor::callOpenAI (const juce::String& message)
     appendToChat ("user", userText, false);
 
     startMixAdviceAnswer (ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey,
-                                                                  systemPrompt, history.turns, userText));
+                                                                  systemPrompt, history.turns, userText),
+                          requestId);
 }
 
-void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request)
+void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, juce::uint64 requestId)
 {
     answerSoFar.clear();
+    answerRequestId = requestId;
 
     // Callbacks of an answer that was stopped meanwhile find another one (or none) here.
     auto thisAnswer = std::make_shared<std::weak_ptr<ai::ExchangeControl>>();
@@ -172,7 +185,7 @@ void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)
 
     answerControl.reset();
     answerSoFar.clear();
-    leaveWaitingState();
+    endRequest (answerRequestId);
 
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, report.isAnalysis);
