@@ -119,7 +119,24 @@ void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, j
           },
           [handle = getHandle(), isCurrent] (const ai::StreamedReply& reply)
           {
-              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+              auto* editor = handle.get();
+              if (editor == nullptr || ! isCurrent (*editor))
+                  return;
+
+              // A server that answers whole (it does not stream, or reports an error)
+              // may send 4 MiB of JSON: that is read on a worker, and the answer (still
+              // stoppable meanwhile) is shown when it has been.
+              const auto read = [reply, handle, isCurrent]
+              {
+                  const auto report = ai::reportStreamedCompletion (reply);
+                  handle.post ([report, isCurrent] (QuorvaneEditor& e)
+                               {
+                                   if (isCurrent (e))
+                                       e.finishAnswer (report);
+                               });
+              };
+
+              if (reply.streamed || ! ai::launchTrackedWorker (read))
                   editor->handleStreamedMixAdviceReply (reply);
           } });
 
@@ -177,8 +194,11 @@ ChatMessage QuorvaneEditor::stoppedAnswerMessage() const
 
 void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)
 {
-    const auto report = ai::reportStreamedCompletion (reply);
+    finishAnswer (ai::reportStreamedCompletion (reply));
+}
 
+void QuorvaneEditor::finishAnswer (const ai::CompletionReport& report)
+{
     // The growing bubble becomes the answer's bubble when it already shows that text.
     if (report.chatText != answerSoFar || report.isAnalysis)
         chatList.removePendingAnswer();

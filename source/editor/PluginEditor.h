@@ -249,6 +249,7 @@ private:
     void startChatTurn (const juce::String& message, RequestKinds::Kind kind);
     void startMixAdviceAnswer (const ai::ProviderRequest& request, juce::uint64 requestId);
     void finishAnswer (const ai::StreamedReply& reply);
+    void finishAnswer (const ai::CompletionReport& report);
     void showStopButton (bool shouldShow);
 
     // The answer in flight as the Stop button leaves it: what has arrived, marked as stopped.
