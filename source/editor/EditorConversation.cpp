@@ -24,7 +24,7 @@ void QuorvaneEditor::sendTypedMessage()
 {
     // Sent exactly as typed: leading and trailing spaces may be deliberate.
     const auto text = inputEditor.getText();
-    if (text.isEmpty() || isProcessing)
+    if (text.isEmpty() || refuseWhileBusy (RequestKinds::Kind::chat))
         return;
 
     callOpenAI (text);
@@ -41,10 +41,14 @@ void QuorvaneEditor::sendTypedMessage()
 void QuorvaneEditor::sendWithMidiTest()
 {
     const auto text = inputEditor.getText().trim();
-    if (text.isEmpty() || isProcessing)
+    if (text.isEmpty())
         return;
 
-    if (midi::isMidiRequest (text))
+    const auto wantsMidi = midi::isMidiRequest (text);
+    if (refuseWhileBusy (wantsMidi ? RequestKinds::Kind::midiGeneration : RequestKinds::Kind::chat))
+        return;
+
+    if (wantsMidi)
         requestMidiGeneration();
     else
         callOpenAI (text);
@@ -58,10 +62,17 @@ void QuorvaneEditor::sendWithMidiTest()
 
 void QuorvaneEditor::callOpenAI (const juce::String& message)
 {
+    startChatTurn (message, RequestKinds::Kind::chat);
+}
+
+void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::Kind kind)
+{
     if (! checkApiKeyAndPrompt())
         return;
 
-    enterWaitingState();
+    const auto requestId = beginRequest (kind);
+    if (requestId == 0)
+        return;
 
     const auto styleName = styleSelector.getText();
     const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
@@ -83,12 +94,14 @@ void QuorvaneEditor::callOpenAI (const juce::String& message)
     appendToChat ("user", userText, false);
 
     startMixAdviceAnswer (ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey,
-                                                                  systemPrompt, history.turns, userText));
+                                                                  systemPrompt, history.turns, userText),
+                          requestId);
 }
 
-void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request)
+void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, juce::uint64 requestId)
 {
     answerSoFar.clear();
+    answerRequestId = requestId;
 
     // Callbacks of an answer that was stopped meanwhile find another one (or none) here.
     auto thisAnswer = std::make_shared<std::weak_ptr<ai::ExchangeControl>>();
@@ -106,7 +119,24 @@ void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request)
           },
           [handle = getHandle(), isCurrent] (const ai::StreamedReply& reply)
           {
-              if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
+              auto* editor = handle.get();
+              if (editor == nullptr || ! isCurrent (*editor))
+                  return;
+
+              // A server that answers whole (it does not stream, or reports an error)
+              // may send 4 MiB of JSON: that is read on a worker, and the answer (still
+              // stoppable meanwhile) is shown when it has been.
+              const auto read = [reply, handle, isCurrent]
+              {
+                  const auto report = ai::reportStreamedCompletion (reply);
+                  handle.post ([report, isCurrent] (QuorvaneEditor& e)
+                               {
+                                   if (isCurrent (e))
+                                       e.finishAnswer (report);
+                               });
+              };
+
+              if (reply.streamed || ! ai::launchTrackedWorker (read))
                   editor->handleStreamedMixAdviceReply (reply);
           } });
 
@@ -164,15 +194,18 @@ ChatMessage QuorvaneEditor::stoppedAnswerMessage() const
 
 void QuorvaneEditor::finishAnswer (const ai::StreamedReply& reply)
 {
-    const auto report = ai::reportStreamedCompletion (reply);
+    finishAnswer (ai::reportStreamedCompletion (reply));
+}
 
+void QuorvaneEditor::finishAnswer (const ai::CompletionReport& report)
+{
     // The growing bubble becomes the answer's bubble when it already shows that text.
     if (report.chatText != answerSoFar || report.isAnalysis)
         chatList.removePendingAnswer();
 
     answerControl.reset();
     answerSoFar.clear();
-    leaveWaitingState();
+    endRequest (answerRequestId);
 
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, report.isAnalysis);

@@ -5,6 +5,7 @@
 #include "ai/ImageAnalysis.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/ReplyReadOnWorker.h"
 #include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
@@ -69,7 +70,23 @@ juce::String QuorvaneEditor::noteNumberToName (int noteNumber)
 
 void QuorvaneEditor::parseMidiFile (const juce::File& file)
 {
-    const auto reading = midi::readMidiFile (file);
+    // Asked before the file is read: its question could not be sent now.
+    if (refuseWhileBusy (RequestKinds::Kind::midiFileAnalysis))
+        return;
+
+    statusLabel.setText (FileDropRules::midiReadingStatus, juce::dontSendNotification);
+
+    // A MIDI file can hold hundreds of thousands of events: it is read and summarised
+    // with the imported files, never on the message thread.
+    fileWork.addJob ([file, handle = getHandle()]
+                     {
+                         const auto reading = midi::readMidiFile (file);
+                         handle.post ([reading] (QuorvaneEditor& editor) { editor.finishMidiFile (reading); });
+                     });
+}
+
+void QuorvaneEditor::finishMidiFile (const midi::MidiFileReading& reading)
+{
     statusLabel.setText (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount), juce::dontSendNotification);
 
     if (reading.outcome != midi::MidiReadOutcome::read)
@@ -94,7 +111,9 @@ void QuorvaneEditor::parseMidiFile (const juce::File& file)
         return;
     }
 
-    callOpenAI (midi::midiAnalysisQuestion (summary));
+    // Another request may have started while the file was read; then this one waits
+    // for nothing and says so.
+    startChatTurn (midi::midiAnalysisQuestion (summary), RequestKinds::Kind::midiFileAnalysis);
 }
 
 void QuorvaneEditor::analyzeAudioFile (const juce::File& file)
@@ -140,6 +159,10 @@ void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& importe
 
 void QuorvaneEditor::processDroppedImage (const juce::File& file)
 {
+    // Asked before the picture is read and encoded: it could not be sent now.
+    if (refuseWhileBusy (RequestKinds::Kind::image))
+        return;
+
     if (ai::isDroppedImageTooLarge (file))
     {
         statusLabel.setText (ai::imageTooLargeText, juce::dontSendNotification);
@@ -171,6 +194,10 @@ void QuorvaneEditor::processDroppedImage (const juce::File& file)
                                               return;
                                           }
 
+                                          // A request may have started while the picture was prepared.
+                                          if (editor.refuseWhileBusy (RequestKinds::Kind::image))
+                                              return;
+
                                           editor.lastImageBase64 = prepared.base64;
                                           editor.lastImageMimeType = prepared.mimeType;
                                           editor.statusLabel.setText (ai::imageLoadedStatusText (fileName), juce::dontSendNotification);
@@ -185,7 +212,10 @@ void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const ju
     if (! checkApiKeyAndPrompt())
         return;
 
-    enterWaitingState();
+    // Another request may have started while the picture was prepared.
+    const auto requestId = beginRequest (RequestKinds::Kind::image);
+    if (requestId == 0)
+        return;
 
     const auto systemPrompt = ai::buildVisionSystemPrompt (processorRef.getFeatureJSON(), styleSelector.getText());
 
@@ -205,21 +235,30 @@ void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const ju
     const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey,
                                                          systemPrompt, history, userText, imageBase64, imageMimeType);
 
-    ai::startProviderRequest (request, ai::ExchangeLimits::forImageRequest(),
-                              [handle = getHandle()] (int statusCode, juce::String responseText, AIProvider requestProvider)
-                              {
-                                  if (auto* editor = handle.get())
-                                      editor->handleImageReply (statusCode, responseText, requestProvider);
-                              });
+    // The reply (up to 4 MiB) is read where it arrived; the message thread only shows it.
+    ai::startExchangeRead<ai::CompletionReport> ([request]
+                                                 { return ai::performExchange (ai::toHttpRequest (request), ai::ExchangeLimits::forImageRequest()); },
+                                                 [provider] (const ai::HttpResponse& response)
+                                                 { return ai::reportCompletion (response.statusCode, response.text, provider, true); },
+                                                 [handle = getHandle(), requestId] (ai::CompletionReport report)
+                                                 {
+                                                     if (auto* editor = handle.get())
+                                                         editor->handleImageReply (requestId, report);
+                                                 });
 }
 
-void QuorvaneEditor::handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider)
+void QuorvaneEditor::handleImageReply (juce::uint64 requestId, const ai::CompletionReport& report)
 {
-    leaveWaitingState();
+    const auto ending = endRequest (requestId);
+    if (ending == RequestEnding::notRunning)
+        return;
+
     lastImageBase64.clear();
     lastImageMimeType.clear();
 
-    const auto report = ai::reportCompletion (statusCode, responseText, provider, true);
+    if (ending == RequestEnding::chatGone)
+        return;
+
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, report.isAnalysis);
 }

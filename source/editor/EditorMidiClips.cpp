@@ -5,6 +5,7 @@
 #include "ai/ImageAnalysis.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/ReplyReadOnWorker.h"
 #include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
@@ -22,7 +23,7 @@
 
 void QuorvaneEditor::requestMidiGeneration()
 {
-    if (! checkApiKeyAndPrompt() || isProcessing)
+    if (! checkApiKeyAndPrompt() || refuseWhileBusy (RequestKinds::Kind::midiGeneration))
         return;
 
     const auto defaults = midi::midiDialogDefaults (processorRef.analysisSnapshot.load(),
@@ -42,13 +43,13 @@ void QuorvaneEditor::requestMidiGeneration()
 
 void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
 {
+    // A picture dropped while the dialog was open may have started a request meanwhile.
+    const auto requestId = beginRequest (RequestKinds::Kind::midiGeneration);
+    if (requestId == 0)
+        return;
+
     appendToChat ("user", request, false);
     inputEditor.clear();
-
-    isProcessing = true;
-    statusLabel.setText ("Generating MIDI...", juce::dontSendNotification);
-    generateMidiButton.setEnabled (false);
-    analyzeButton.setEnabled (false);
 
     // Everything the worker needs, copied here: the settings may change while it runs.
     const auto provider = processorRef.provider;
@@ -80,20 +81,32 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
         return ai::performExchange (ai::toHttpRequest (aiRequest), ai::ExchangeLimits::forConversation());
     };
 
-    ai::startExchangeTask (std::move (work), [handle, provider] (ai::HttpResponse response)
-                           {
-                               if (auto* editor = handle.get())
-                                   editor->handleMidiReply (response.statusCode, response.text, provider);
-                           });
+    // The reply is read where it arrived; the message thread gets the answer or the error.
+    ai::startExchangeRead<midi::MidiReply> (std::move (work),
+                                            [provider] (const ai::HttpResponse& response)
+                                            { return midi::interpretMidiReply (response.statusCode, response.text, provider); },
+                                            [handle, requestId] (midi::MidiReply reply)
+                                            {
+                                                if (auto* editor = handle.get())
+                                                    editor->handleMidiReply (requestId, reply);
+                                            });
 }
 
-void QuorvaneEditor::handleMidiReply (int statusCode, const juce::String& responseText, AIProvider provider)
+void QuorvaneEditor::handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply)
 {
-    isProcessing = false;
-    generateMidiButton.setEnabled (true);
-    analyzeButton.setEnabled (true);
+    const auto ending = endRequest (requestId);
+    if (ending == RequestEnding::notRunning)
+        return;
 
-    const auto reply = midi::interpretMidiReply (statusCode, responseText, provider);
+    // The clip the user asked for is still written; only its report stays out of a chat
+    // it does not belong to.
+    if (ending == RequestEnding::chatGone)
+    {
+        if (reply.answer.has_value())
+            statusLabel.setText (midi::writeGeneratedClip (*reply.answer, clipFolder()).statusText, juce::dontSendNotification);
+        return;
+    }
+
     if (reply.answer.has_value())
     {
         generateMidiFromAIResponse (*reply.answer);
@@ -104,10 +117,14 @@ void QuorvaneEditor::handleMidiReply (int statusCode, const juce::String& respon
     appendToChat ("assistant", reply.chatText, false);
 }
 
+juce::File QuorvaneEditor::clipFolder() const
+{
+    return midiClipFolder != juce::File() ? midiClipFolder : midi::defaultClipFolder();
+}
+
 void QuorvaneEditor::generateMidiFromAIResponse (const juce::String& response)
 {
-    const auto folder = midiClipFolder != juce::File() ? midiClipFolder : midi::defaultClipFolder();
-    const auto outcome = midi::writeGeneratedClip (response, folder);
+    const auto outcome = midi::writeGeneratedClip (response, clipFolder());
 
     statusLabel.setText (outcome.statusText, juce::dontSendNotification);
 

@@ -78,14 +78,14 @@ void QuorvaneEditor::instrumentSelectionChanged()
     if (instrumentSelector.getSelectedId() <= presets::placeholderItemId)
     {
         selectedInstrument.clear();
-        recommendButton.setEnabled (false);
+        updateRequestControls();
         return;
     }
 
     selectedInstrument = presets::instrumentFromItemText (instrumentSelector.getText());
 
     // While any request is in flight the button stays off; its completion turns it on.
-    recommendButton.setEnabled (! isProcessing);
+    updateRequestControls();
 
     statusLabel.setText (presets::selectionStatusText (selectedInstrument,
                                                        presets::countPresetsFor (installedPresets, selectedInstrument)),
@@ -95,7 +95,7 @@ void QuorvaneEditor::instrumentSelectionChanged()
 void QuorvaneEditor::recommendPreset()
 {
     // One request at a time, whichever feature started the one in flight.
-    if (isProcessing || ! checkApiKeyAndPrompt())
+    if (refuseWhileBusy (RequestKinds::Kind::presetRecommendation) || ! checkApiKeyAndPrompt())
         return;
 
     if (const auto refusal = presets::recommendationRefusal (installedPresets, selectedInstrument))
@@ -107,21 +107,14 @@ void QuorvaneEditor::recommendPreset()
     const auto styleName = styleSelector.getText();
     appendToChat ("user", presets::recommendationRequestText (selectedInstrument, styleName), false);
 
-    isProcessing = true;
-    analyzeButton.setEnabled (false);
-    sendButton.setEnabled (false);
-    recommendButton.setEnabled (false);
-
-    statusLabel.setText ("Searching web for preset info...", juce::dontSendNotification);
-    thinkingDots = 0;
-    startTimer (500);
+    const auto requestId = beginRequest (RequestKinds::Kind::presetRecommendation);
 
     // Copied here: the worker reads nothing that the message thread may change.
     const auto provider = processorRef.provider;
     presets::RecommendationJob job { endpointFor (provider), processorRef.apiKey, selectedInstrument, styleName,
                                      presets::presetListText (installedPresets, selectedInstrument) };
 
-    auto work = [job = std::move (job), research = presetResearch(), handle = getHandle()]
+    auto work = [job = std::move (job), research = presetResearch(), handle = getHandle(), requestId]
     {
         const auto outcome = presets::runRecommendation (job, research, [handle]
         {
@@ -129,14 +122,16 @@ void QuorvaneEditor::recommendPreset()
                          { editor.statusLabel.setText ("Analyzing presets...", juce::dontSendNotification); });
         });
 
-        handle.post ([outcome] (QuorvaneEditor& editor) { editor.handleRecommendationReply (outcome); });
+        // The reply is read here, where it arrived; the message thread only shows it.
+        auto report = presets::reportRecommendation (outcome, job.instrument);
+        handle.post ([report, requestId] (QuorvaneEditor& editor) { editor.handleRecommendationReply (requestId, report); });
     };
 
     if (! ai::launchTrackedWorker (std::move (work)))
     {
         presets::RecommendationOutcome noWorker;
         noWorker.provider = provider;
-        handleRecommendationReply (noWorker);
+        handleRecommendationReply (requestId, presets::reportRecommendation (noWorker, selectedInstrument));
     }
 }
 
@@ -149,15 +144,15 @@ std::function<juce::String (const juce::String&, const juce::String&)> QuorvaneE
     };
 }
 
-void QuorvaneEditor::handleRecommendationReply (const presets::RecommendationOutcome& outcome)
+void QuorvaneEditor::handleRecommendationReply (juce::uint64 requestId, presets::RecommendationReport report)
 {
-    stopTimer();
-    isProcessing = false;
-    analyzeButton.setEnabled (true);
-    sendButton.setEnabled (true);
-    recommendButton.setEnabled (true);
+    if (endRequest (requestId) != RequestEnding::chatHere)
+        return;
 
-    const auto report = presets::reportRecommendation (outcome, selectedInstrument);
+    // The status line names the instrument selected now, whatever was chosen at the click.
+    if (report.answered)
+        report.statusText = presets::recommendationsStatusText (selectedInstrument);
+
     statusLabel.setText (report.statusText, juce::dontSendNotification);
     appendToChat ("assistant", report.chatText, false);
 }

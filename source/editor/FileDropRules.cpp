@@ -8,6 +8,7 @@ namespace FileDropRules
 {
 const char* const importDialogTitle = "Select MIDI or Audio File";
 const char* const importFilePatterns = "*.mid;*.midi;*.mp3;*.wav;*.aiff;*.aif;*.flac;*.m4a";
+const char* const midiReadingStatus = "Reading MIDI file...";
 
 namespace
 {
@@ -17,8 +18,8 @@ namespace
     }
 
     // A file with contents of its own: not a folder, and not a named pipe, socket or
-    // device, which the readers would open and wait on for ever (a MIDI file is read on
-    // the message thread, so that would be the host's whole window).
+    // device, which the readers would open and wait on for ever (the file worker would
+    // wait, and closing the window with it).
     bool isOrdinaryFile (const juce::File& file)
     {
        #if JUCE_LINUX || JUCE_MAC || JUCE_BSD

@@ -38,4 +38,7 @@ Routed routeChosenFile (const juce::File& chosen);
 // What the import dialog offers.
 extern const char* const importDialogTitle;     // "Select MIDI or Audio File"
 extern const char* const importFilePatterns;    // "*.mid;*.midi;*.mp3;..."
+
+// The status line while a MIDI file is read, off the message thread.
+extern const char* const midiReadingStatus;     // "Reading MIDI file..."
 }

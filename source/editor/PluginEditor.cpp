@@ -128,12 +128,15 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addChildComponent (stopButton);
 
     restoreChatHistory();
+    processorRef.chatRestored.addChangeListener (&restoreListener);
 
     addChildComponent (dialogOverlay);
 }
 
 QuorvaneEditor::~QuorvaneEditor()
 {
+    processorRef.chatRestored.removeChangeListener (&restoreListener);
+
     // Closing the window stops its answer as the Stop button does: what has arrived
     // stays in the conversation, marked as stopped, for the window that opens next,
     // so the question is not left without its answer.
@@ -277,6 +280,25 @@ bool QuorvaneEditor::perform (const InvocationInfo& info)
 
 void QuorvaneEditor::timerCallback()
 {
+    if (refusalShownUntil != 0)
+    {
+        if (juce::Time::getMillisecondCounter() < refusalShownUntil)
+            return;
+
+        refusalShownUntil = 0;
+        const auto interval = isProcessing ? RequestKinds::rowFor (*runningRequestKind()).thinkingIntervalMs : 0;
+        if (interval == 0)
+        {
+            stopTimer();
+            // Unless something newer has been shown meanwhile.
+            if (statusLabel.getText() == refusalText)
+                statusLabel.setText (statusBeforeRefusal, juce::dontSendNotification);
+            return;
+        }
+
+        startTimer (interval);
+    }
+
     thinkingDots = ThinkingIndicator::nextDots (thinkingDots);
     statusLabel.setText (ThinkingIndicator::text (thinkingDots), juce::dontSendNotification);
 }
@@ -300,19 +322,14 @@ void QuorvaneEditor::appendToChat (ChatMessage message)
 
 void QuorvaneEditor::saveChatHistory()
 {
-    processorRef.chatHistory = ChatHistoryText::serialise (chatMessages);
+    // Refused when the host has restored a state this window has not shown yet: the
+    // restored chat stays, and replaces this window's once its notice arrives.
+    processorRef.storeChatHistory (ChatHistoryText::serialise (chatMessages), chatRestoresSeen);
 }
 
 void QuorvaneEditor::clearChat()
 {
-    // An answer to a conversation that is gone has nowhere to go.
-    if (answerControl != nullptr)
-    {
-        answerControl->stop();
-        answerControl.reset();
-        leaveWaitingState();
-        statusLabel.setText ("Stopped", juce::dontSendNotification);
-    }
+    letRunningRequestGoWithTheChat (RequestKinds::answerForClearedChat);
 
     chatMessages.clear();
     lastImageBase64.clear();
@@ -321,12 +338,58 @@ void QuorvaneEditor::clearChat()
     saveChatHistory();
 }
 
+void QuorvaneEditor::letRunningRequestGoWithTheChat (const char* reason)
+{
+    // An answer to a conversation that is gone has nowhere to go: a streaming one stops
+    // (what had arrived goes with the chat); one that cannot be stopped runs on where
+    // the user sees it, and its answer is set aside when it comes.
+    if (answerControl != nullptr)
+    {
+        answerControl->stop();
+        answerControl.reset();
+        answerSoFar.clear();
+        chatList.removePendingAnswer();
+        endRequest (answerRequestId);
+        statusLabel.setText ("Stopped", juce::dontSendNotification);
+    }
+    else if (runningRequest.has_value())
+    {
+        runningRequest->chatGone = reason;
+    }
+}
+
 void QuorvaneEditor::restoreChatHistory()
 {
     // Not saved back: a stored text this window cannot read stays as it was
     // until the next change replaces it.
-    chatMessages = ChatHistoryText::parse (processorRef.chatHistory);
+    const auto stored = processorRef.loadChatHistory();
+    chatRestoresSeen = stored.restores;
+    chatMessages = ChatHistoryText::parse (stored.text);
 
+    if (! chatMessages.empty())
+        chatList.rebuildFromHistory (chatMessages);
+}
+
+void QuorvaneEditor::showRestoredChat()
+{
+    const auto stored = processorRef.loadChatHistory();
+    if (stored.restores == chatRestoresSeen)
+        return;
+
+    chatRestoresSeen = stored.restores;
+
+    // Some hosts hand back the state they were just given: the chat shown is the one
+    // restored, and whatever is under way goes on.
+    if (stored.text == ChatHistoryText::serialise (chatMessages))
+        return;
+
+    letRunningRequestGoWithTheChat (RequestKinds::answerForRestoredChat);
+
+    chatMessages = ChatHistoryText::parse (stored.text);
+    lastImageBase64.clear();
+    lastImageMimeType.clear();
+    toldAboutLeftOutTurns = false;
+    chatList.clear();
     if (! chatMessages.empty())
         chatList.rebuildFromHistory (chatMessages);
 }
@@ -337,26 +400,93 @@ void QuorvaneEditor::postToEditor (std::function<void (QuorvaneEditor&)> fn)
 }
 
 //==============================================================================
-void QuorvaneEditor::enterWaitingState()
+std::optional<RequestKinds::Kind> QuorvaneEditor::runningRequestKind() const
 {
-    isProcessing = true;
-    thinkingDots = 0;
-    startTimer (300);
+    if (! isProcessing)
+        return std::nullopt;
 
-    analyzeButton.setEnabled (false);
-    sendButton.setEnabled (false);
-    inputEditor.setEnabled (false);
+    return runningRequest.has_value() ? runningRequest->kind : RequestKinds::Kind::chat;
 }
 
-void QuorvaneEditor::leaveWaitingState()
+bool QuorvaneEditor::refuseWhileBusy (RequestKinds::Kind kind)
 {
+    const auto decision = RequestKinds::mayStart (runningRequestKind(), kind);
+    if (decision.mayStart)
+        return false;
+
+    showRefusal (decision.statusText);
+    return true;
+}
+
+void QuorvaneEditor::showRefusal (const juce::String& text)
+{
+    if (refusalShownUntil == 0)
+        statusBeforeRefusal = statusLabel.getText();
+
+    refusalText = text;
+    statusLabel.setText (text, juce::dontSendNotification);
+
+    // The animation of the running request would cover it at its next step.
+    refusalShownUntil = juce::Time::getMillisecondCounter() + (juce::uint32) RequestKinds::refusalShownMs;
+    if (! isTimerRunning())
+        startTimer (250);
+}
+
+juce::uint64 QuorvaneEditor::beginRequest (RequestKinds::Kind kind)
+{
+    if (refuseWhileBusy (kind))
+        return 0;
+
+    const auto& row = RequestKinds::rowFor (kind);
+    runningRequest = RunningRequest { kind, ++lastRequestId };
+    isProcessing = true;
+    refusalShownUntil = 0;
+    thinkingDots = 0;
+
+    if (row.startStatus != nullptr)
+        statusLabel.setText (row.startStatus, juce::dontSendNotification);
+
+    if (row.thinkingIntervalMs > 0)
+        startTimer (row.thinkingIntervalMs);
+    else
+        stopTimer();
+
+    updateRequestControls();
+    return runningRequest->id;
+}
+
+QuorvaneEditor::RequestEnding QuorvaneEditor::endRequest (juce::uint64 requestId)
+{
+    if (! runningRequest.has_value() || runningRequest->id != requestId)
+        return RequestEnding::notRunning;
+
+    const auto chatGone = runningRequest->chatGone != nullptr;
+    if (chatGone)
+        statusLabel.setText (runningRequest->chatGone, juce::dontSendNotification);
+
+    runningRequest.reset();
     stopTimer();
+    refusalShownUntil = 0;
     isProcessing = false;
     showStopButton (false);
+    updateRequestControls();
 
-    analyzeButton.setEnabled (true);
-    sendButton.setEnabled (true);
-    inputEditor.setEnabled (true);
+    return chatGone ? RequestEnding::chatGone : RequestEnding::chatHere;
+}
+
+void QuorvaneEditor::updateRequestControls()
+{
+    const auto kind = runningRequestKind();
+    const auto off = kind.has_value() ? RequestKinds::rowFor (*kind).disables : 0u;
+    const auto on = [off] (RequestKinds::Control control) { return (off & control) == 0; };
+
+    analyzeButton.setEnabled (on (RequestKinds::analyzeButton));
+    sendButton.setEnabled (on (RequestKinds::sendButton));
+    inputEditor.setEnabled (on (RequestKinds::inputBox));
+    generateMidiButton.setEnabled (on (RequestKinds::generateMidiButton));
+
+    // Only for a real instrument: the placeholder has no presets to recommend.
+    recommendButton.setEnabled (on (RequestKinds::recommendButton) && selectedInstrument.isNotEmpty());
 }
 
 juce::String QuorvaneEditor::buildOpenAIRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,

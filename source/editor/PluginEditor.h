@@ -5,7 +5,10 @@
 #include "ai/KeySettings.h"
 #include "ai/MixAdvicePrompt.h"
 #include "ai/ProviderProfiles.h"
+#include "ai/ReplyExtraction.h"
 #include "analysis/AudioFileImport.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
@@ -13,6 +16,7 @@
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "editor/ImportBrowser.h"
+#include "editor/RequestKinds.h"
 #include "presets/PresetInfo.h"
 #include "presets/PresetRecommendation.h"
 #include "presets/PresetScan.h"
@@ -101,12 +105,13 @@ public:
     void openImportDialog();
     void handleChosenFile (const juce::File& file);
     void parseMidiFile (const juce::File& file);
+    void finishMidiFile (const midi::MidiFileReading& reading);
     static juce::String noteNumberToName (int noteNumber);
     void analyzeAudioFile (const juce::File& file);
     void finishAudioImport (const analysis::AudioFileImport& imported);
     void processDroppedImage (const juce::File& file);
     void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
-    void handleImageReply (int statusCode, const juce::String& responseText, AIProvider provider);
+    void handleImageReply (juce::uint64 requestId, const ai::CompletionReport& report);
 
     // The import dialog drawn inside this window where the platform has no file
     // chooser of its own (Linux); null while closed.
@@ -117,16 +122,28 @@ public:
     // and the file written from the answer into midiClipFolder.
     void requestMidiGeneration();
     void executeGenerateMidi (const juce::String& request);
-    void handleMidiReply (int statusCode, const juce::String& responseText, AIProvider provider);
+    void handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply);
     void generateMidiFromAIResponse (const juce::String& response);
 
     // Where clips are written; empty means the user's Desktop.
     juce::File midiClipFolder;
 
-    // While an AI request is in flight the controls that start requests are disabled and
-    // the status line animates "Thinking"; only the request's completion leaves it.
-    void enterWaitingState();
-    void leaveWaitingState();
+    // One AI request at a time (RequestKinds). beginRequest turns off what the kind's row
+    // says, shows its status and returns the request's id; or, while another request
+    // runs, shows why not and returns 0, and the caller abandons its action. Only the
+    // request's completion calls endRequest, which tells it whether it was still the
+    // request running and whether its chat is still the one shown (Clear, or the host
+    // restoring another chat, leaves an answer nowhere to go).
+    juce::uint64 beginRequest (RequestKinds::Kind kind);
+    enum class RequestEnding { notRunning, chatGone, chatHere };
+    RequestEnding endRequest (juce::uint64 requestId);
+
+    // True, with the reason in the status line, when a request of kind cannot start now.
+    bool refuseWhileBusy (RequestKinds::Kind kind);
+    std::optional<RequestKinds::Kind> runningRequestKind() const;
+
+    // The host restored a state while this window is open: the window shows its chat.
+    void showRestoredChat();
 
     // The user's presets: the scan runs on a worker from the constructor and hands its
     // list over in finishPresetScan, which fills the instrument selector. Closing the
@@ -141,7 +158,7 @@ public:
     // of the user's provider after a web search; the answer arrives in
     // handleRecommendationReply, if this window still exists by then.
     void recommendPreset();
-    void handleRecommendationReply (const presets::RecommendationOutcome& outcome);
+    void handleRecommendationReply (juce::uint64 requestId, presets::RecommendationReport report);
 
     // "AI Settings": provider, key, model and service address.
     void showApiKeyDialog();
@@ -229,8 +246,10 @@ public:
     std::shared_ptr<presets::ScanControl> presetScan;
 
 private:
-    void startMixAdviceAnswer (const ai::ProviderRequest& request);
+    void startChatTurn (const juce::String& message, RequestKinds::Kind kind);
+    void startMixAdviceAnswer (const ai::ProviderRequest& request, juce::uint64 requestId);
     void finishAnswer (const ai::StreamedReply& reply);
+    void finishAnswer (const ai::CompletionReport& report);
     void showStopButton (bool shouldShow);
 
     // The answer in flight as the Stop button leaves it: what has arrived, marked as stopped.
@@ -240,8 +259,41 @@ private:
     // The answer in flight, what has arrived of it, and whether this window has told
     // the user that older turns are no longer sent.
     std::shared_ptr<ai::ExchangeControl> answerControl;
+    juce::uint64 answerRequestId = 0;
     juce::String answerSoFar;
     bool toldAboutLeftOutTurns = false;
+
+    // The request in flight: its kind, its id, and why its chat is gone if it is.
+    struct RunningRequest
+    {
+        RequestKinds::Kind kind;
+        juce::uint64 id;
+        const char* chatGone = nullptr;
+    };
+    std::optional<RunningRequest> runningRequest;
+    juce::uint64 lastRequestId = 0;
+
+    void updateRequestControls();
+    void showRefusal (const juce::String& text);
+    void letRunningRequestGoWithTheChat (const char* reason);
+
+    // A refusal stays in the status line this long before the animation (or the text it
+    // covered) comes back.
+    juce::uint32 refusalShownUntil = 0;
+    juce::String refusalText, statusBeforeRefusal;
+
+    // How many host restores this window's chat has caught up with.
+    juce::uint64 chatRestoresSeen = 0;
+
+    struct RestoreListener final : public juce::ChangeListener
+    {
+        explicit RestoreListener (QuorvaneEditor& e) : editor (e) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { editor.showRestoredChat(); }
+        QuorvaneEditor& editor;
+    };
+    RestoreListener restoreListener { *this };
+
+    juce::File clipFolder() const;
 
     void restoreChatHistory();
     void sendTypedMessage();

@@ -114,6 +114,11 @@ RecommendationReport reportRecommendation (const RecommendationOutcome& outcome,
         return { "Parse error", "Error parsing response" };
 
     const juce::String prefix (outcome.research.isNotEmpty() ? "[Based on web research]\n\n" : "");
-    return { selectedInstrumentNow + " recommendations", prefix + answer };
+    return { recommendationsStatusText (selectedInstrumentNow), prefix + answer, true };
+}
+
+juce::String recommendationsStatusText (const juce::String& instrument)
+{
+    return instrument + " recommendations";
 }
 } // namespace presets

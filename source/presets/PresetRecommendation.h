@@ -62,6 +62,9 @@ struct RecommendationReport
     juce::String statusText;
     juce::String chatText;
 
+    // An answer came: the status line is recommendationsStatusText of the instrument.
+    bool answered = false;
+
     bool operator== (const RecommendationReport& other) const
     {
         return statusText == other.statusText && chatText == other.chatText;
@@ -71,4 +74,7 @@ struct RecommendationReport
 // What the status line and the chat show for a finished recommendation. The status line
 // names the instrument selected when the answer arrives.
 RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow);
+
+// "<instrument> recommendations"
+juce::String recommendationsStatusText (const juce::String& instrument);
 } // namespace presets

@@ -111,8 +111,35 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A key inside an old project is neither applied nor allowed to wipe the
     // user's stored one: the key comes from the settings file only.
-    if (auto restored = HostStateBlob::read (data, sizeInBytes))
+    auto restored = HostStateBlob::read (data, sizeInBytes);
+    if (! restored.has_value())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (chatRestoreMutex);
         chatHistory = restored->chatHistory;
+        ++chatRestores;
+    }
+
+    // Posted, from whatever thread the host restores on; an open window shows the
+    // restored chat when it arrives, and stores nothing of its own before that.
+    chatRestored.sendChangeMessage();
+}
+
+QuorvaneProcessor::StoredChat QuorvaneProcessor::loadChatHistory() const
+{
+    const std::lock_guard<std::mutex> lock (chatRestoreMutex);
+    return { chatHistory.get(), chatRestores };
+}
+
+bool QuorvaneProcessor::storeChatHistory (const juce::String& text, juce::uint64 restoresSeen)
+{
+    const std::lock_guard<std::mutex> lock (chatRestoreMutex);
+    if (restoresSeen != chatRestores)
+        return false;
+
+    chatHistory = text;
+    return true;
 }
 
 void QuorvaneProcessor::updateTrackProperties (const TrackProperties& properties)

@@ -11,6 +11,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <mutex>
+
 class QuorvaneProcessor : public juce::AudioProcessor
 {
 public:
@@ -55,6 +57,24 @@ public:
     SharedText chatHistory;
     SharedText trackName;
 
+    // The chat history together with how many states the host has restored so far. A
+    // window reads both at once, and stores its chat only while no restore has come in
+    // since it last looked: its next save must never write an old chat back over the
+    // one the host has just restored (a preset load, an undo) while the window is open.
+    struct StoredChat
+    {
+        juce::String text;
+        juce::uint64 restores = 0;
+    };
+    StoredChat loadChatHistory() const;
+
+    // False, and nothing written, when a restore has come in since restoresSeen.
+    bool storeChatHistory (const juce::String& text, juce::uint64 restoresSeen);
+
+    // Tells the open window, on the message thread, that the host has restored a state.
+    // Hosts restore on the message thread or on one of their own; this hands it over.
+    juce::ChangeBroadcaster chatRestored;
+
     // The latest analysed block's record, handed from the audio thread to any
     // reader without blocking the audio thread: readers take one load() and use
     // that copy.
@@ -76,6 +96,10 @@ public:
 
 private:
     juce::File settingsFolder;
+
+    // Orders a restore's history and count against a window's store of its chat.
+    mutable std::mutex chatRestoreMutex;
+    juce::uint64 chatRestores = 0;
 
     // Audio-thread state; sized here, never resized while playing.
     analysis::LiveAnalysisEngine analysisEngine;

@@ -57,6 +57,9 @@ protected:
 
     bool statusLeaves (const juce::String& text) { return pumpMessagesUntil ([&] { return status() != text; }); }
 
+    // MIDI files are read on the file worker; the status line says so until they have been.
+    bool midiFileRead() { return statusLeaves ("Reading MIDI file..."); }
+
     juce::String finalUserTextSent() const
     {
         const auto body = juce::JSON::parse (juce::String (server.lastRequest().body));
@@ -115,6 +118,7 @@ TEST_F (FileInput, ADropParsesTheFirstMidiFileOnly)
     editor->filesDropped ({ text.getFullPathName(), song.getFullPathName(), other.getFullPathName() }, 0, 0);
 
     EXPECT_FALSE (editor->isDragOver);
+    ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (status(), "MIDI loaded: 2 notes");
     EXPECT_TRUE (editor->isProcessing) << "the question went to the chat";
     EXPECT_EQ (editor->midiNoteCount, 2);
@@ -144,6 +148,7 @@ TEST_F (FileInput, AClipWithoutNotesAnswersInTheChatWithoutARequest)
 
     editor->filesDropped ({ empty.getFullPathName() }, 0, 0);
 
+    ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (status(), "MIDI loaded: 0 notes");
     ASSERT_EQ (editor->chatMessages.size(), 1u);
     EXPECT_EQ (editor->chatMessages[0].role, "assistant");
@@ -160,6 +165,7 @@ TEST_F (FileInput, ABrokenClipOnlyReportsInTheStatusLine)
 
     editor->filesDropped ({ broken.getFullPathName() }, 0, 0);
 
+    ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (status(), "Error: Invalid MIDI file");
     EXPECT_EQ (editor->midiNoteCount, 7) << "the previous summary stays";
     EXPECT_TRUE (editor->chatMessages.empty());
@@ -169,6 +175,7 @@ TEST_F (FileInput, ABrokenClipOnlyReportsInTheStatusLine)
 TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
 {
     editor->handleChosenFile (midiClip ("Groove.MIDI"));
+    ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (editor->midiNoteCount, 2);
     ASSERT_TRUE (waitForReply());
 
@@ -188,7 +195,7 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
 }
 
 // Named pipes with a clip's or a sound's name are no files to read: opening one waits
-// for a writer, and a MIDI file is read on the message thread. Should a read start
+// for a writer, and the file worker (and the closing window with it) would wait too. Should a read start
 // after all, a writer that comes and goes after three seconds ends its wait.
 TEST_F (FileInput, NamedPipesAreNeitherDroppedNorImported)
 {

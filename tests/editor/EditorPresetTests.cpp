@@ -252,6 +252,30 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
 }
 
+// "Recommend Preset" is on only for a real instrument and only while nothing else is
+// awaited: the placeholder has no presets, and the end of a request does not change that.
+TEST_F (EditorPresets, RecommendStaysOffForThePlaceholderAndWhileAnyRequestRuns)
+{
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return editor->instrumentSelector.getSelectedId() == 1; }));
+    chooseItem (2);
+    server.replyWith ({ 200, replies::openAIAnswer ("Use Lead 001."), "application/json", 300 });
+    editor->recommendPreset();
+
+    chooseItem (1);
+    EXPECT_FALSE (editor->recommendButton.isEnabled());
+    ASSERT_TRUE (waitForReply());
+    EXPECT_FALSE (editor->recommendButton.isEnabled()) << "enabled with the placeholder selected";
+    EXPECT_TRUE (editor->analyzeButton.isEnabled());
+
+    // A chat answer keeps it off as well, and its end turns it on for the instrument chosen.
+    chooseItem (2);
+    EXPECT_TRUE (editor->recommendButton.isEnabled());
+    editor->callOpenAI ("How is the low end?");
+    EXPECT_FALSE (editor->recommendButton.isEnabled());
+    ASSERT_TRUE (waitForReply());
+    EXPECT_TRUE (editor->recommendButton.isEnabled());
+}
+
 TEST_F (EditorPresets, WithoutAKeyTheSetupDialogOpensAndNothingIsSent)
 {
     processor.apiKey.clear();

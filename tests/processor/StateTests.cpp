@@ -55,6 +55,36 @@ TEST (HostStateBlob, RoundTripsTheHistoryIntoANewInstance)
     EXPECT_EQ (restored.provider, AIProvider::Google);
 }
 
+// A window stores its chat only if no restore has come in since it last looked: the
+// chat the host restored is never written over by the window's older one.
+TEST (HostStateBlob, ARestoreRefusesStoresMadeBeforeIt)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor processor (settings.folder);
+    processor.chatHistory = "[\"before\"]";
+    const auto seen = processor.loadChatHistory();
+    EXPECT_EQ (seen.text, "[\"before\"]");
+    EXPECT_TRUE (processor.storeChatHistory ("[\"window\"]", seen.restores));
+
+    QuorvaneProcessor other (settings.folder);
+    other.chatHistory = "[\"restored\"]";
+    const auto block = stateOf (other);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FALSE (processor.storeChatHistory ("[\"window, older\"]", seen.restores));
+    EXPECT_EQ (processor.chatHistory, "[\"restored\"]");
+
+    const auto now = processor.loadChatHistory();
+    EXPECT_EQ (now.restores, seen.restores + 1);
+    EXPECT_EQ (now.text, "[\"restored\"]");
+    EXPECT_TRUE (processor.storeChatHistory ("[\"restored\", \"next\"]", now.restores));
+    EXPECT_EQ (processor.chatHistory, "[\"restored\", \"next\"]");
+
+    // Bytes that are no state blob restore nothing, and refuse nothing.
+    processor.setStateInformation ("garbage", 7);
+    EXPECT_EQ (processor.loadChatHistory().restores, now.restores);
+}
+
 TEST (HostStateBlob, AKeyInsideAnOldProjectIsNeitherAppliedNorWipesTheStoredOne)
 {
     ScratchFolder settings;
