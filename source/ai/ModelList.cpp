@@ -2,6 +2,8 @@
 
 #include "ai/ProviderJson.h"
 
+#include <unordered_set>
+
 namespace ai
 {
 namespace
@@ -29,6 +31,9 @@ namespace
 
         for (const auto& entry : *entries)
         {
+            if (result.size() >= maxListedModels)
+                break;
+
             if (provider == AIProvider::Google)
             {
                 if (! answersGenerateContent (entry))
@@ -47,29 +52,94 @@ namespace
     }
 }
 
-HttpRequest modelListRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey)
+HttpRequest modelListRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey, const juce::String& pageMark)
 {
-    return { "GET", endpoint.modelListUrl(), authorisationHeaders (endpoint.provider, apiKey), {} };
+    auto url = endpoint.modelListUrl();
+
+    if (pageMark.isNotEmpty())
+    {
+        const auto* parameter = endpoint.provider == AIProvider::Google ? "pageToken=" : "after_id=";
+        url << (url.contains ("?") ? "&" : "?") << parameter << juce::URL::addEscapeChars (pageMark, true);
+    }
+
+    return { "GET", url, authorisationHeaders (endpoint.provider, apiKey), {} };
 }
 
-juce::StringArray parseModelList (const juce::String& responseText, AIProvider provider)
+ModelListPage parseModelListPage (const juce::String& responseText, AIProvider provider)
 {
-    auto models = ids (parseProviderJson (responseText), provider);
-    models.trim();
-    models.removeEmptyStrings();
-    models.removeDuplicates (false);
+    const auto reply = parseProviderJson (responseText);
+
+    ModelListPage page;
+    page.models = ids (reply, provider);
+
+    if (provider == AIProvider::Google)
+        page.nextPageMark = reply["nextPageToken"].isString() ? reply["nextPageToken"].toString() : juce::String();
+    else if (provider == AIProvider::Anthropic && static_cast<bool> (reply["has_more"]) && reply["last_id"].isString())
+        page.nextPageMark = reply["last_id"].toString();
+
+    return page;
+}
+
+juce::StringArray tidyModelList (const juce::StringArray& ids)
+{
+    // StringArray::removeDuplicates compares every id with every other: 40,000 ids
+    // took 18 s. A hash set keeps the first of each in one pass.
+    std::unordered_set<juce::String> seen;
+    seen.reserve ((size_t) juce::jmin (ids.size(), maxListedModels));
+
+    juce::StringArray models;
+    for (const auto& id : ids)
+    {
+        if (models.size() >= maxListedModels)
+            break;
+
+        const auto trimmed = id.trim();
+        if (trimmed.isNotEmpty() && seen.insert (trimmed).second)
+            models.add (trimmed);
+    }
+
     models.sortNatural();
     return models;
 }
 
+juce::StringArray parseModelList (const juce::String& responseText, AIProvider provider)
+{
+    return tidyModelList (parseModelListPage (responseText, provider).models);
+}
+
 ModelListResult fetchModelList (const ProviderEndpoint& endpoint, const juce::String& apiKey, ExchangeLimits limits)
 {
-    const auto response = performExchange (modelListRequest (endpoint, apiKey), limits);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limits.overallLimitMs;
 
-    if (response.statusCode != 200)
-        return { response.statusCode, {} };
+    juce::StringArray all;
+    juce::String pageMark;
+    std::unordered_set<juce::String> marksSeen;
 
-    return { response.statusCode, parseModelList (response.text, endpoint.provider) };
+    for (int page = 0; page < maxModelListPages; ++page)
+    {
+        const auto remainingMs = (int) (deadline - juce::Time::getMillisecondCounterHiRes());
+        if (remainingMs <= 0)
+            return { 0, tidyModelList (all) };
+
+        auto pageLimits = limits;
+        pageLimits.overallLimitMs = remainingMs;
+        pageLimits.connectionTimeoutMs = juce::jmin (limits.connectionTimeoutMs, remainingMs);
+
+        const auto response = performExchange (modelListRequest (endpoint, apiKey, pageMark), pageLimits);
+        if (response.statusCode != 200)
+            return { response.statusCode, tidyModelList (all) };
+
+        const auto read = parseModelListPage (response.text, endpoint.provider);
+        all.addArray (read.models);
+
+        // A page that names no next one, or one already asked for, is the last.
+        if (read.nextPageMark.isEmpty() || all.size() >= maxListedModels || ! marksSeen.insert (read.nextPageMark).second)
+            break;
+
+        pageMark = read.nextPageMark;
+    }
+
+    return { 200, tidyModelList (all) };
 }
 
 void startModelListFetch (const ProviderEndpoint& endpoint,
@@ -77,18 +147,21 @@ void startModelListFetch (const ProviderEndpoint& endpoint,
                           std::function<void (ModelListResult)> completionOnMessageThread,
                           ExchangeLimits limits)
 {
-    const auto provider = endpoint.provider;
-    startExchange (modelListRequest (endpoint, apiKey), limits,
-                   [provider, completion = std::move (completionOnMessageThread)] (HttpResponse response)
-                   {
-                       if (! completion)
-                           return;
+    // The worker's task hands its list over here; the completion reads it after the task
+    // has returned.
+    auto result = std::make_shared<ModelListResult>();
 
-                       if (response.statusCode != 200)
-                           completion ({ response.statusCode, {} });
-                       else
-                           completion ({ response.statusCode, parseModelList (response.text, provider) });
-                   });
+    startExchangeTask ([endpoint, apiKey, limits, result]
+                       {
+                           *result = fetchModelList (endpoint, apiKey, limits);
+                           return HttpResponse { result->statusCode, {} };
+                       },
+                       [result, completion = std::move (completionOnMessageThread)] (HttpResponse)
+                       {
+                           // When no worker could be started the task never ran: status 0, no list.
+                           if (completion)
+                               completion (std::move (*result));
+                       });
 }
 
 juce::StringArray modelChoices (const juce::StringArray& fetched, const juce::String& currentModel)

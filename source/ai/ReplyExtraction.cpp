@@ -27,7 +27,7 @@ namespace
 
     Answer openAIAnswer (const juce::var& reply)
     {
-        const auto* choice = firstElement (reply, "choices");
+        const auto* choice = openAIAnswerChoice (reply["choices"]);
         if (choice == nullptr || ! choice->hasProperty ("message"))
             return {};
 
@@ -90,22 +90,131 @@ namespace
     }
 }
 
-juce::String extractAIResponse (const juce::String& responseText, AIProvider provider)
+const juce::var* openAIAnswerChoice (const juce::var& choices)
 {
-    const auto reply = parseProviderJson (responseText);
+    const auto* array = choices.getArray();
+    if (array == nullptr || array->isEmpty())
+        return nullptr;
 
-    Answer answer;
-    if (reply.isObject())
+    auto isNumbered = [] (const juce::var& choice) { return choice["index"].isInt() || choice["index"].isInt64(); };
+
+    for (const auto& choice : *array)
+        if (isNumbered (choice) && (juce::int64) choice["index"] == 0)
+            return &choice;
+
+    for (const auto& choice : *array)
+        if (isNumbered (choice))
+            return nullptr;   // numbered, but none of them is the first
+
+    return &array->getReference (0);
+}
+
+juce::String withholdingReason (const juce::var& value)
+{
+    if (! value.isString())
+        return {};
+
+    return value.toString()
+        .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.")
+        .substring (0, 40);
+}
+
+bool isGoogleBlockingFinish (const juce::String& finishReason)
+{
+    // STOP and MAX_TOKENS end an answer; these end it because something was withheld.
+    static const juce::StringArray blocking { "SAFETY", "RECITATION", "LANGUAGE", "BLOCKLIST", "PROHIBITED_CONTENT",
+                                              "SPII", "IMAGE_SAFETY", "IMAGE_PROHIBITED_CONTENT", "IMAGE_RECITATION" };
+    return blocking.contains (finishReason);
+}
+
+namespace
+{
+    Withholding withholdingOf (const juce::var& reply, AIProvider provider)
     {
+        if (! reply.isObject())
+            return {};
+
         switch (provider)
         {
-            case AIProvider::OpenAI:    answer = openAIAnswer (reply); break;
-            case AIProvider::Anthropic: answer = anthropicAnswer (reply); break;
-            case AIProvider::Google:    answer = googleAnswer (reply); break;
+            case AIProvider::OpenAI:
+                if (const auto* choice = openAIAnswerChoice (reply["choices"]))
+                {
+                    if ((*choice)["finish_reason"].toString() == "content_filter")
+                        return { Withholding::Kind::answerBlocked, "content_filter" };
+
+                    const auto refusal = (*choice)["message"]["refusal"];
+                    if (refusal.isString() && refusal.toString().isNotEmpty())
+                        return { Withholding::Kind::declined, {} };
+                }
+                break;
+
+            case AIProvider::Anthropic:
+                if (reply["stop_reason"].toString() == "refusal")
+                    return { Withholding::Kind::declined, {} };
+                break;
+
+            case AIProvider::Google:
+            {
+                const auto blockReason = reply["promptFeedback"]["blockReason"];
+                if (blockReason.isString() && blockReason.toString().isNotEmpty() && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
+                    return { Withholding::Kind::requestBlocked, withholdingReason (blockReason) };
+
+                if (const auto* candidate = firstElement (reply, "candidates"))
+                    if (isGoogleBlockingFinish ((*candidate)["finishReason"].toString()))
+                        return { Withholding::Kind::answerBlocked, withholdingReason ((*candidate)["finishReason"]) };
+                break;
+            }
         }
+
+        return {};
     }
 
-    return answer.value_or (parseFailureText);
+    Answer answerIn (const juce::var& reply, AIProvider provider)
+    {
+        if (! reply.isObject())
+            return {};
+
+        switch (provider)
+        {
+            case AIProvider::OpenAI:    return openAIAnswer (reply);
+            case AIProvider::Anthropic: return anthropicAnswer (reply);
+            case AIProvider::Google:    return googleAnswer (reply);
+        }
+
+        return {};
+    }
+}
+
+Withholding withholdingIn (const juce::String& responseText, AIProvider provider)
+{
+    return withholdingOf (parseProviderJson (responseText), provider);
+}
+
+juce::String withholdingNotice (const Withholding& withholding)
+{
+    const auto reason = withholding.reason.isEmpty() ? juce::String() : " (" + withholding.reason + ")";
+
+    switch (withholding.kind)
+    {
+        case Withholding::Kind::declined:       return "The model declined to answer" + reason + ".";
+        case Withholding::Kind::answerBlocked:  return "The provider blocked the answer" + reason + ".";
+        case Withholding::Kind::requestBlocked: return "The provider blocked the request" + reason + ".";
+        case Withholding::Kind::none:           break;
+    }
+
+    return {};
+}
+
+CompletionReport reportWithheld (const juce::String& textSoFar, const Withholding& withholding)
+{
+    const auto notice = withholdingNotice (withholding);
+    const auto status = withholding.kind == Withholding::Kind::declined ? "Declined" : "Blocked";
+    return { status, textSoFar.isEmpty() ? notice : textSoFar + "\n\n" + notice, false };
+}
+
+juce::String extractAIResponse (const juce::String& responseText, AIProvider provider)
+{
+    return answerIn (parseProviderJson (responseText), provider).value_or (parseFailureText);
 }
 
 CompletionReport reportCompletion (int statusCode,
@@ -116,7 +225,13 @@ CompletionReport reportCompletion (int statusCode,
     if (statusCode != 200 || responseText.isEmpty())
         return { "Error: " + juce::String (statusCode), "API Error (code " + juce::String (statusCode) + ")", false };
 
-    const auto answer = extractAIResponse (responseText, provider);
+    const auto reply = parseProviderJson (responseText);
+    const auto found = answerIn (reply, provider);
+
+    if (const auto withholding = withholdingOf (reply, provider); withholding.isWithheld())
+        return reportWithheld (found.value_or (juce::String()), withholding);
+
+    const auto answer = found.value_or (parseFailureText);
 
     if (answer.startsWith ("Error:"))
         return { "Parse error", answer, false };

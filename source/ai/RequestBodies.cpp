@@ -51,6 +51,44 @@ namespace
     }
 }
 
+ProviderConversation conversationFor (const ChatHistory& history, const juce::String& userText, AIProvider provider)
+{
+    auto roleFor = [provider] (const juce::String& chatRole) -> juce::String
+    {
+        switch (provider)
+        {
+            case AIProvider::OpenAI:    return chatRole;
+            case AIProvider::Anthropic: return chatRole == "assistant" ? "assistant" : "user";
+            case AIProvider::Google:    return chatRole == "assistant" ? "model" : "user";
+        }
+        return chatRole;
+    };
+
+    ProviderConversation conversation;
+    auto& turns = conversation.turns;
+
+    for (const auto& turn : history)
+    {
+        if (turn.content.isEmpty())
+            continue;
+
+        const auto role = roleFor (turn.role);
+        if (! turns.empty() && turns.back().role == role)
+            turns.back().text << "\n\n" << turn.content;
+        else
+            turns.push_back ({ role, turn.content });
+    }
+
+    conversation.finalText = userText;
+    if (! turns.empty() && turns.back().role == roleFor ("user"))
+    {
+        conversation.finalText = turns.back().text + "\n\n" + userText;
+        turns.pop_back();
+    }
+
+    return conversation;
+}
+
 juce::String buildOpenAIRequest (const juce::String& systemPrompt,
                                  const ChatHistory& history,
                                  const juce::String& userText,
@@ -59,24 +97,25 @@ juce::String buildOpenAIRequest (const juce::String& systemPrompt,
                                  const ProviderEndpoint& endpoint,
                                  AnswerDelivery delivery)
 {
+    const auto conversation = conversationFor (history, userText, AIProvider::OpenAI);
+
     juce::Array<juce::var> messages;
     messages.add (object ({ { "role", "system" }, { "content", text (systemPrompt) } }));
 
-    for (const auto& turn : history)
-        if (turn.content.isNotEmpty())
-            messages.add (object ({ { "role", text (turn.role) }, { "content", text (turn.content) } }));
+    for (const auto& turn : conversation.turns)
+        messages.add (object ({ { "role", text (turn.role) }, { "content", text (turn.text) } }));
 
     if (hasImage (imageBase64))
     {
         juce::Array<juce::var> parts;
-        parts.add (object ({ { "type", "text" }, { "text", text (userText) } }));
+        parts.add (object ({ { "type", "text" }, { "text", text (conversation.finalText) } }));
         parts.add (object ({ { "type", "image_url" },
                              { "image_url", object ({ { "url", "data:" + imageMimeType + ";base64," + imageBase64 } }) } }));
         messages.add (object ({ { "role", "user" }, { "content", parts } }));
     }
     else
     {
-        messages.add (object ({ { "role", "user" }, { "content", text (userText) } }));
+        messages.add (object ({ { "role", "user" }, { "content", text (conversation.finalText) } }));
     }
 
     auto body = object ({ { "model", endpoint.model }, { "messages", messages } });
@@ -94,14 +133,11 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
                                     const ProviderEndpoint& endpoint,
                                     AnswerDelivery delivery)
 {
-    juce::Array<juce::var> messages;
+    const auto conversation = conversationFor (history, userText, AIProvider::Anthropic);
 
-    // The messages interface knows only these two roles; the audio summaries the chat
-    // keeps as "system" turns are facts the user brought, so they count as the user's.
-    for (const auto& turn : history)
-        if (turn.content.isNotEmpty())
-            messages.add (object ({ { "role", turn.role == "assistant" ? "assistant" : "user" },
-                                    { "content", text (turn.content) } }));
+    juce::Array<juce::var> messages;
+    for (const auto& turn : conversation.turns)
+        messages.add (object ({ { "role", turn.role }, { "content", text (turn.text) } }));
 
     if (hasImage (imageBase64))
     {
@@ -110,12 +146,12 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
                               { "source", object ({ { "type", "base64" },
                                                     { "media_type", imageMimeType },
                                                     { "data", imageBase64 } }) } }));
-        blocks.add (object ({ { "type", "text" }, { "text", text (userText) } }));
+        blocks.add (object ({ { "type", "text" }, { "text", text (conversation.finalText) } }));
         messages.add (object ({ { "role", "user" }, { "content", blocks } }));
     }
     else
     {
-        messages.add (object ({ { "role", "user" }, { "content", text (userText) } }));
+        messages.add (object ({ { "role", "user" }, { "content", text (conversation.finalText) } }));
     }
 
     const auto& limits = endpoint.answerLimits();
@@ -143,18 +179,17 @@ juce::String buildGoogleRequest (const juce::String& systemPrompt,
         return parts;
     };
 
-    juce::Array<juce::var> contents;
+    const auto conversation = conversationFor (history, userText, AIProvider::Google);
 
-    for (const auto& turn : history)
-        if (turn.content.isNotEmpty())
-            contents.add (object ({ { "role", turn.role == "assistant" ? "model" : "user" },
-                                    { "parts", textPart (turn.content) } }));
+    juce::Array<juce::var> contents;
+    for (const auto& turn : conversation.turns)
+        contents.add (object ({ { "role", turn.role }, { "parts", textPart (turn.text) } }));
 
     juce::Array<juce::var> finalParts;
     if (hasImage (imageBase64))
         finalParts.add (object ({ { "inline_data", object ({ { "mime_type", imageMimeType },
                                                              { "data", imageBase64 } }) } }));
-    finalParts.add (object ({ { "text", text (userText) } }));
+    finalParts.add (object ({ { "text", text (conversation.finalText) } }));
     contents.add (object ({ { "role", "user" }, { "parts", finalParts } }));
 
     return serialise (object ({ { "systemInstruction", object ({ { "parts", textPart (systemPrompt) } }) },

@@ -1,31 +1,77 @@
 #include "ai/ServerSentEvents.h"
 #include "ai/Utf8Text.h"
 
+#include <utility>
+
 namespace ai
 {
+namespace
+{
+    constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr size_t byteOrderMarkSize = 3;
+}
+
 std::vector<ServerSentEvents::Event> ServerSentEvents::feed (const char* bytes, size_t size)
 {
     std::vector<Event> completed;
 
     for (size_t i = 0; i < size; ++i)
     {
-        if (bytes[i] == '\n')
+        // The stream may open with one byte-order mark, which is no part of the first
+        // field's name; it can arrive a byte at a time like everything else.
+        if (atStreamStart)
         {
-            takeLine (std::move (partialLine), completed);
-            partialLine.clear();
+            opening.push_back (bytes[i]);
+            if (opening.size() < byteOrderMarkSize && opening == std::string (byteOrderMark, opening.size()))
+                continue;
+
+            atStreamStart = false;
+            auto held = std::move (opening);
+            opening.clear();
+            if (held != std::string (byteOrderMark, byteOrderMarkSize))
+                for (const auto c : held)
+                    takeByte (c, completed);
+            continue;
         }
-        else
-        {
-            partialLine.push_back (bytes[i]);
-        }
+
+        takeByte (bytes[i], completed);
     }
 
     return completed;
 }
 
+void ServerSentEvents::takeByte (char byte, std::vector<Event>& completed)
+{
+    // A line ends in CRLF, LF or a bare CR; the LF of a CRLF pair may come in the next piece.
+    if (byte == '\n' && afterCarriageReturn)
+    {
+        afterCarriageReturn = false;
+        return;
+    }
+
+    afterCarriageReturn = byte == '\r';
+
+    if (byte == '\n' || byte == '\r')
+    {
+        takeLine (std::move (partialLine), completed);
+        partialLine.clear();
+    }
+    else
+    {
+        partialLine.push_back (byte);
+    }
+}
+
 std::vector<ServerSentEvents::Event> ServerSentEvents::finish()
 {
     std::vector<Event> completed;
+
+    if (atStreamStart)
+    {
+        atStreamStart = false;
+        for (const auto c : std::exchange (opening, {}))
+            takeByte (c, completed);
+    }
 
     if (! partialLine.empty())
     {
@@ -39,9 +85,6 @@ std::vector<ServerSentEvents::Event> ServerSentEvents::finish()
 
 void ServerSentEvents::takeLine (std::string line, std::vector<Event>& completed)
 {
-    if (! line.empty() && line.back() == '\r')
-        line.pop_back();
-
     if (line.empty())
     {
         dispatch (completed);

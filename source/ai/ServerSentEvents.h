@@ -8,7 +8,9 @@
 namespace ai
 {
 // Splits a "text/event-stream" body into its events, however the bytes are cut into
-// pieces on the way (a piece may end inside a line, or inside a UTF-8 character).
+// pieces on the way (a piece may end inside a line, between the CR and LF of a line end,
+// or inside a UTF-8 character). Lines end in CRLF, LF or a bare CR, as the format
+// allows; one byte-order mark at the very start is skipped.
 class ServerSentEvents
 {
 public:
@@ -25,10 +27,14 @@ public:
     std::vector<Event> finish();
 
 private:
+    void takeByte (char byte, std::vector<Event>& completed);
     void takeLine (std::string line, std::vector<Event>& completed);
     void dispatch (std::vector<Event>& completed);
 
     std::string partialLine;
+    std::string opening;            // the first bytes, while they may be a byte-order mark
+    bool atStreamStart = true;
+    bool afterCarriageReturn = false;
     juce::String eventName;
     juce::String data;
     bool hasData = false;

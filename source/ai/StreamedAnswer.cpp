@@ -77,11 +77,11 @@ void StreamedAnswer::takeOpenAI (const juce::var& data)
         return;
     }
 
-    const auto* choices = data["choices"].getArray();
-    if (choices == nullptr || choices->isEmpty())
+    const auto* answerChoice = openAIAnswerChoice (data["choices"]);
+    if (answerChoice == nullptr)
         return;
 
-    const auto& choice = choices->getReference (0);
+    const auto& choice = *answerChoice;
     const auto delta = choice["delta"];
 
     if (delta["content"].isString())
@@ -90,10 +90,18 @@ void StreamedAnswer::takeOpenAI (const juce::var& data)
         sawText = true;
 
     if (delta["refusal"].isString())
+    {
         append (delta["refusal"].toString());
+        if (withheld.kind == Withholding::Kind::none)
+            withheld = { Withholding::Kind::declined, {} };
+    }
 
     if (choice["finish_reason"].isString())
+    {
         complete = true;
+        if (choice["finish_reason"].toString() == "content_filter")
+            withheld = { Withholding::Kind::answerBlocked, "content_filter" };
+    }
 }
 
 void StreamedAnswer::takeAnthropic (const juce::String& type, const juce::var& data)
@@ -105,6 +113,10 @@ void StreamedAnswer::takeAnthropic (const juce::String& type, const juce::var& d
     else if (type == "content_block_delta" && data["delta"]["type"].toString() == "text_delta")
     {
         append (data["delta"]["text"].toString());
+    }
+    else if (type == "message_delta" && data["delta"]["stop_reason"].toString() == "refusal")
+    {
+        withheld = { Withholding::Kind::declined, {} };
     }
     else if (type == "message_stop")
     {
@@ -124,6 +136,15 @@ void StreamedAnswer::takeGoogle (const juce::var& data)
         return;
     }
 
+    // A blocked question gets one event with no candidates: the stream ends there.
+    const auto blockReason = data["promptFeedback"]["blockReason"];
+    if (blockReason.isString() && blockReason.toString().isNotEmpty() && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
+    {
+        withheld = { Withholding::Kind::requestBlocked, withholdingReason (blockReason) };
+        complete = true;
+        return;
+    }
+
     const auto* candidates = data["candidates"].getArray();
     if (candidates == nullptr || candidates->isEmpty())
         return;
@@ -136,7 +157,11 @@ void StreamedAnswer::takeGoogle (const juce::var& data)
                 append (part["text"].toString());
 
     if (candidate["finishReason"].isString())
+    {
         complete = true;
+        if (isGoogleBlockingFinish (candidate["finishReason"].toString()))
+            withheld = { Withholding::Kind::answerBlocked, withholdingReason (candidate["finishReason"]) };
+    }
 }
 
 CompletionReport reportStreamedCompletion (const StreamedReply& reply)
@@ -149,6 +174,9 @@ CompletionReport reportStreamedCompletion (const StreamedReply& reply)
 
     if (reply.statusCode == 200 && reply.complete && ! reply.providerError)
     {
+        if (reply.withholding.isWithheld())
+            return reportWithheld (reply.answer, reply.withholding);
+
         // The same answer given whole: an answer without any text piece reads as the
         // reply shape missing, except on OpenAI, whose null content is an empty answer.
         const auto answer = ! reply.answerHasText && reply.provider != AIProvider::OpenAI

@@ -6,13 +6,16 @@
 // A provider's answer as it arrives in server-sent events, one event at a time, and what
 // the chat reports once the exchange has ended.
 //
-// OpenAI and servers that speak its protocol: "data:" objects whose choices[0].delta
-// carries "content" (and "refusal"); reasoning ("reasoning_content", "reasoning") is not
-// answer text; "data: [DONE]" or a finish_reason ends the answer.
+// OpenAI and servers that speak its protocol: "data:" objects whose choice with index 0
+// carries "content" (and "refusal", which marks the answer declined) in its delta;
+// reasoning ("reasoning_content", "reasoning") is not answer text; "data: [DONE]" or a
+// finish_reason ends the answer ("content_filter": blocked).
 // Anthropic: "content_block_delta" events with a "text_delta" (thinking and signature
-// deltas are not answer text); "message_stop" ends it; an "error" event breaks it off.
+// deltas are not answer text); a "message_delta" may name the stop reason ("refusal":
+// declined); "message_stop" ends it; an "error" event breaks it off.
 // Google: every event is a whole reply of the non-streamed shape holding the next piece;
-// parts marked "thought" are reasoning; a finishReason ends the answer.
+// parts marked "thought" are reasoning; a finishReason ends the answer (a safety reason:
+// blocked), and so does prompt feedback with a block reason (the question was blocked).
 namespace ai
 {
 class StreamedAnswer
@@ -36,6 +39,9 @@ public:
     // Whether any piece of answer text (even an empty one) arrived.
     bool hasTextMember() const noexcept { return sawText; }
 
+    // Whether the model declined or the provider blocked the answer or the question.
+    const Withholding& withholding() const noexcept { return withheld; }
+
 private:
     void takeOpenAI (const juce::var& data);
     void takeAnthropic (const juce::String& type, const juce::var& data);
@@ -49,6 +55,7 @@ private:
     bool failed = false;
     bool sawText = false;
     int code = 0;
+    Withholding withheld;
 };
 
 // How one streamed exchange ended, as the completion sees it.
@@ -64,6 +71,7 @@ struct StreamedReply
     bool providerError = false;
     int providerErrorCode = 0;
     bool stopped = false;       // the user (or the window's closing) ended it
+    Withholding withholding;    // the model declined or the provider blocked it
 };
 
 extern const char* const stoppedMark;   // "*(stopped)*", on its own line after the text
@@ -71,6 +79,7 @@ extern const char* const stoppedMark;   // "*(stopped)*", on its own line after 
 // The status line and the one "assistant" message of a finished streamed turn. A
 // complete stream reports exactly what the same answer given whole would; a stopped
 // one keeps what arrived, marked; one broken off keeps what arrived and adds the error
-// report. A reply that was not streamed is reported as ever.
+// report; a complete one that was withheld keeps what arrived and says so. A reply that
+// was not streamed is reported as ever.
 CompletionReport reportStreamedCompletion (const StreamedReply& reply);
 } // namespace ai

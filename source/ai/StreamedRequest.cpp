@@ -32,6 +32,7 @@ StreamedReply StreamedBody::finish (const HttpResponse& response)
     reply.providerError = streamedAnswer.hasError();
     reply.providerErrorCode = streamedAnswer.errorCode();
     reply.stopped = response.stopped;
+    reply.withholding = streamedAnswer.withholding();
 
     // The provider had said its last word before the connection went.
     if (reply.streamed && reply.complete && ! reply.stopped && reply.statusCode == 0)

@@ -7,6 +7,7 @@
 #include "ai/ReplyExtraction.h"
 #include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
+#include "chat/ChatNotices.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
 #include "editor/GenerateMidiDialog.h"
@@ -522,11 +523,7 @@ ai::ProviderEndpoint QuorvaneEditor::endpointFor (AIProvider provider) const
 
 ai::ChatHistory QuorvaneEditor::conversationSoFar() const
 {
-    ai::ChatHistory history;
-    history.reserve (chatMessages.size());
-    for (const auto& message : chatMessages)
-        history.push_back ({ message.role, message.content });
-    return history;
+    return ChatNotices::conversationOf (chatMessages);
 }
 
 std::optional<ai::ImportedAudioSummary> QuorvaneEditor::importedAudioSummary() const

@@ -34,7 +34,7 @@ FakeProviderServer::FakeProviderServer()
 
         record (request);
 
-        const auto reply = replyFor (in.path);
+        const auto reply = replyFor (in.target, in.path);
 
         if (reply.neverReply)
             holdUntilReleased();
@@ -116,9 +116,11 @@ void FakeProviderServer::replyTo (const std::string& path, Reply reply)
     repliesByPath[path] = std::move (reply);
 }
 
-FakeProviderServer::Reply FakeProviderServer::replyFor (const std::string& path) const
+FakeProviderServer::Reply FakeProviderServer::replyFor (const std::string& target, const std::string& path) const
 {
     const std::lock_guard<std::mutex> lock (mutex);
+    if (const auto exact = repliesByPath.find (target); exact != repliesByPath.end())
+        return exact->second;
     const auto found = repliesByPath.find (path);
     return found != repliesByPath.end() ? found->second : defaultReply;
 }
@@ -282,6 +284,26 @@ std::string anthropicModelList (const std::vector<std::string>& ids)
     return R"({"data":[)" + entries + R"(],"has_more":false,"first_id":null,"last_id":null})";
 }
 
+std::string anthropicModelListPage (const std::vector<std::string>& ids, bool hasMore)
+{
+    std::string entries;
+    for (const auto& id : ids)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"type":"model","id":")") + id
+                 + R"(","display_name":")" + id + R"(","created_at":"2026-09-28T00:00:00Z"})";
+    const auto mark = [] (const std::string& id) { return id.empty() ? std::string ("null") : "\"" + id + "\""; };
+    return R"({"data":[)" + entries + R"(],"has_more":)" + (hasMore ? "true" : "false")
+         + R"(,"first_id":)" + mark (ids.empty() ? "" : ids.front()) + R"(,"last_id":)" + mark (ids.empty() ? "" : ids.back()) + "}";
+}
+
+std::string googleModelListPage (const std::vector<std::string>& ids, const std::string& nextPageToken)
+{
+    std::string entries;
+    for (const auto& id : ids)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"name":"models/)") + id
+                 + R"(","version":"001","displayName":")" + id + R"(","supportedGenerationMethods":["generateContent","countTokens"]})";
+    return R"({"models":[)" + entries + "]" + (nextPageToken.empty() ? std::string() : R"(,"nextPageToken":")" + nextPageToken + "\"") + "}";
+}
+
 std::string googleModelList (const std::vector<std::string>& generateContentModels,
                              const std::vector<std::string>& embeddingModels)
 {
@@ -351,6 +373,97 @@ std::vector<std::string> googleStream (const std::vector<juce::String>& pieces)
         events.push_back (crlf (R"({"candidates":[{"content":{"parts":[{"text":)" + jsonString (pieces[i]) + R"(}],"role":"model"},)"
                                 + (i + 1 == pieces.size() ? std::string (R"("finishReason":"STOP",)") : std::string())
                                 + R"("index":0}],"usageMetadata":{"promptTokenCount":3050},"modelVersion":"gemini-3.8-flash"})"));
+    return events;
+}
+
+std::string openAIContentFiltered (const juce::String& textSoFar)
+{
+    return R"({"id":"chatcmpl-Cq4","object":"chat.completion","created":1793000000,"model":"gpt-6.1-sol",)"
+           R"("choices":[{"index":0,"message":{"role":"assistant","content":)" + jsonString (textSoFar)
+         + R"(,"refusal":null,"annotations":[]},"logprobs":null,"finish_reason":"content_filter"}],)"
+           R"("usage":{"prompt_tokens":3100,"completion_tokens":12,"total_tokens":3112}})";
+}
+
+namespace
+{
+    std::vector<std::string> openAIChunks (const std::vector<juce::String>& pieces, const char* member, const char* finishReason)
+    {
+        const std::string head = R"({"id":"chatcmpl-S2","object":"chat.completion.chunk","created":1793000000,"model":"gpt-6.1-sol","choices":[{"index":0,"delta":)";
+
+        std::vector<std::string> events;
+        events.push_back (event (head + R"({"role":"assistant","content":null,"refusal":null},"logprobs":null,"finish_reason":null}]})"));
+        for (const auto& piece : pieces)
+            events.push_back (event (head + "{\"" + member + "\":" + jsonString (piece) + R"(},"logprobs":null,"finish_reason":null}]})"));
+        events.push_back (event (head + R"({},"logprobs":null,"finish_reason":")" + finishReason + R"("}]})"));
+        events.push_back (event ("[DONE]"));
+        return events;
+    }
+}
+
+std::vector<std::string> openAIRefusalStream (const std::vector<juce::String>& pieces)
+{
+    return openAIChunks (pieces, "refusal", "stop");
+}
+
+std::vector<std::string> openAIContentFilteredStream (const std::vector<juce::String>& pieces)
+{
+    return openAIChunks (pieces, "content", "content_filter");
+}
+
+std::string anthropicRefusal (const juce::String& textSoFar)
+{
+    const auto content = textSoFar.isEmpty() ? std::string() : R"({"type":"text","text":)" + jsonString (textSoFar) + "}";
+    return R"({"id":"msg_01R","type":"message","role":"assistant","model":"claude-sonnet-5-5","content":[)" + content
+         + R"(],"stop_reason":"refusal","stop_sequence":null,"usage":{"input_tokens":3100,"output_tokens":2}})";
+}
+
+std::vector<std::string> anthropicRefusalStream (const std::vector<juce::String>& pieces)
+{
+    std::vector<std::string> events;
+    events.push_back (namedEvent ("message_start", R"({"type":"message_start","message":{"id":"msg_S2","type":"message","role":"assistant","model":"claude-sonnet-5-5","content":[],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":3100,"output_tokens":1}}})"));
+    events.push_back (namedEvent ("content_block_start", R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})"));
+    for (const auto& piece : pieces)
+        events.push_back (namedEvent ("content_block_delta", R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":)" + jsonString (piece) + "}}"));
+    events.push_back (namedEvent ("content_block_stop", R"({"type":"content_block_stop","index":0})"));
+    events.push_back (namedEvent ("message_delta", R"({"type":"message_delta","delta":{"stop_reason":"refusal","stop_sequence":null},"usage":{"output_tokens":2}})"));
+    events.push_back (namedEvent ("message_stop", R"({"type":"message_stop"})"));
+    return events;
+}
+
+namespace
+{
+    const std::string googleSafetyRatings = R"([{"category":"HARM_CATEGORY_HATE_SPEECH","probability":"NEGLIGIBLE"},)"
+                                            R"({"category":"HARM_CATEGORY_DANGEROUS_CONTENT","probability":"HIGH","blocked":true},)"
+                                            R"({"category":"HARM_CATEGORY_HARASSMENT","probability":"NEGLIGIBLE"}])";
+}
+
+std::string googleBlockedQuestion (const juce::String& blockReason)
+{
+    return R"({"promptFeedback":{"blockReason":)" + jsonString (blockReason) + R"(,"safetyRatings":)" + googleSafetyRatings
+         + R"(},"usageMetadata":{"promptTokenCount":3050,"totalTokenCount":3050},"modelVersion":"gemini-3.8-flash","responseId":"bQ7c"})";
+}
+
+std::vector<std::string> googleBlockedQuestionStream (const juce::String& blockReason)
+{
+    return { "data: " + googleBlockedQuestion (blockReason) + "\r\n\r\n" };
+}
+
+std::string googleBlockedAnswer (const juce::String& textSoFar, const juce::String& finishReason)
+{
+    const auto content = textSoFar.isEmpty() ? std::string()
+                                             : R"("content":{"parts":[{"text":)" + jsonString (textSoFar) + R"(}],"role":"model"},)";
+    return R"({"candidates":[{)" + content + R"("finishReason":)" + jsonString (finishReason)
+         + R"(,"index":0,"safetyRatings":)" + googleSafetyRatings + R"(}],)"
+           R"("usageMetadata":{"promptTokenCount":3050,"candidatesTokenCount":12},"modelVersion":"gemini-3.8-flash"})";
+}
+
+std::vector<std::string> googleBlockedAnswerStream (const std::vector<juce::String>& pieces, const juce::String& finishReason)
+{
+    std::vector<std::string> events;
+    for (const auto& piece : pieces)
+        events.push_back (std::string ("data: ") + R"({"candidates":[{"content":{"parts":[{"text":)" + jsonString (piece)
+                          + R"(}],"role":"model"},"index":0}],"usageMetadata":{"promptTokenCount":3050},"modelVersion":"gemini-3.8-flash"})" + "\r\n\r\n");
+    events.push_back ("data: " + googleBlockedAnswer ({}, finishReason) + "\r\n\r\n");
     return events;
 }
 

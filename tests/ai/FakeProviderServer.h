@@ -55,6 +55,8 @@ public:
     juce::String baseUrl() const { return "http://127.0.0.1:" + juce::String (boundPort); }
 
     void replyWith (Reply reply);
+    // path may carry a query ("/v1/models?after_id=m2"): a request whose target is
+    // exactly that gets this reply before one for its path alone.
     void replyTo (const std::string& path, Reply reply);
 
     std::vector<Request> requests() const;
@@ -65,7 +67,7 @@ public:
     void stop();
 
 private:
-    Reply replyFor (const std::string& path) const;
+    Reply replyFor (const std::string& target, const std::string& path) const;
     void record (Request request);
     void holdUntilReleased();
     bool waitUnlessReleased (int milliseconds);   // false once the server goes away
@@ -112,6 +114,9 @@ std::string webSearchError (const juce::String& detail);
 
 std::string openAIModelList (const std::vector<std::string>& ids);
 std::string anthropicModelList (const std::vector<std::string>& ids);
+// One page of a longer list: "has_more" with the last id, or Google's "nextPageToken".
+std::string anthropicModelListPage (const std::vector<std::string>& ids, bool hasMore);
+std::string googleModelListPage (const std::vector<std::string>& ids, const std::string& nextPageToken);
 std::string googleModelList (const std::vector<std::string>& generateContentModels,
                              const std::vector<std::string>& embeddingModels);
 
@@ -120,6 +125,19 @@ std::string googleModelList (const std::vector<std::string>& generateContentMode
 std::vector<std::string> openAIStream (const std::vector<juce::String>& pieces);
 std::vector<std::string> anthropicStream (const std::vector<juce::String>& pieces);
 std::vector<std::string> googleStream (const std::vector<juce::String>& pieces);
+
+// Answers held back, whole and streamed: the model declines (OpenAI's refusal, Anthropic's
+// "refusal" stop reason), or the provider blocks the answer after some text (OpenAI's
+// content filter, Google's SAFETY finish) or the question (Google's prompt feedback).
+std::string openAIContentFiltered (const juce::String& textSoFar);
+std::vector<std::string> openAIRefusalStream (const std::vector<juce::String>& pieces);
+std::vector<std::string> openAIContentFilteredStream (const std::vector<juce::String>& pieces);
+std::string anthropicRefusal (const juce::String& textSoFar);
+std::vector<std::string> anthropicRefusalStream (const std::vector<juce::String>& pieces);
+std::string googleBlockedQuestion (const juce::String& blockReason);
+std::vector<std::string> googleBlockedQuestionStream (const juce::String& blockReason);
+std::string googleBlockedAnswer (const juce::String& textSoFar, const juce::String& finishReason);
+std::vector<std::string> googleBlockedAnswerStream (const std::vector<juce::String>& pieces, const juce::String& finishReason);
 
 // The provider's own report of a failure in the middle of a stream.
 std::string openAIStreamError (const juce::String& message);

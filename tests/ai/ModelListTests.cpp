@@ -1,7 +1,10 @@
 #include "ai/FakeProviderServer.h"
 #include "ai/ModelList.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -106,5 +109,110 @@ TEST (ModelListFetchFailure, ARefusedKeyOrNoServerGivesNoList)
     const auto unreachable = ai::fetchModelList (endpoint, "bad");
     EXPECT_EQ (unreachable.statusCode, 0);
     EXPECT_TRUE (unreachable.models.isEmpty());
+}
+
+// A service that hands its list out in small pages: every page is asked for in turn, the
+// mark of the last one read going with the next request.
+struct PagedCase
+{
+    const char* name;
+    AIProvider provider;
+    std::string firstTarget;
+    std::vector<std::pair<std::string, std::string>> nextPages;   // target, reply
+    std::string firstReply;
+    juce::StringArray expected;
+};
+
+void PrintTo (const PagedCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelListPages : public ::testing::TestWithParam<PagedCase> {};
+
+TEST_P (ModelListPages, AreAllRead)
+{
+    const auto& c = GetParam();
+    FakeProviderServer server;
+    server.replyTo (c.firstTarget, { 200, c.firstReply });
+    for (const auto& [target, reply] : c.nextPages)
+        server.replyTo (target, { 200, reply });
+    server.replyWith ({ 404, "{}" });
+
+    const auto result = ai::fetchModelList (ai::resolveEndpoint (c.provider, { server.baseUrl(), "" }), "sk-list-key");
+    EXPECT_EQ (result.statusCode, 200);
+    EXPECT_EQ (result.models, c.expected);
+    EXPECT_EQ (server.requests().size(), c.nextPages.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ModelListPages, ::testing::Values (
+    PagedCase { "Anthropic", AIProvider::Anthropic, "/v1/models?limit=1000",
+                { { "/v1/models?limit=1000&after_id=claude-b", replies::anthropicModelListPage ({ "claude-c", "claude-d" }, true) },
+                  { "/v1/models?limit=1000&after_id=claude-d", replies::anthropicModelListPage ({ "claude-e" }, false) } },
+                replies::anthropicModelListPage ({ "claude-a", "claude-b" }, true),
+                { "claude-a", "claude-b", "claude-c", "claude-d", "claude-e" } },
+    PagedCase { "Google, a token that needs escaping", AIProvider::Google, "/v1beta/models?pageSize=1000",
+                { { "/v1beta/models?pageSize=1000&pageToken=Cg%2Bn%3D%3D", replies::googleModelListPage ({ "gemini-c" }, "") } },
+                replies::googleModelListPage ({ "gemini-a", "gemini-b" }, "Cg+n=="),
+                { "gemini-a", "gemini-b", "gemini-c" } },
+    PagedCase { "a page that points back to itself ends the list", AIProvider::Google, "/v1beta/models?pageSize=1000",
+                { { "/v1beta/models?pageSize=1000&pageToken=again", replies::googleModelListPage ({ "gemini-b" }, "again") } },
+                replies::googleModelListPage ({ "gemini-a" }, "again"),
+                { "gemini-a", "gemini-b" } }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+
+TEST (ModelListPages, AFailingLaterPageReportsItsStatusWithWhatCameBefore)
+{
+    FakeProviderServer server;
+    server.replyTo ("/v1/models?limit=1000", { 200, replies::anthropicModelListPage ({ "claude-a" }, true) });
+    server.replyWith ({ 500, replies::anthropicError ("overloaded") });
+
+    const auto result = ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
+    EXPECT_EQ (result.statusCode, 500);
+    EXPECT_EQ (result.models, juce::StringArray ({ "claude-a" }));
+}
+
+TEST (ModelListPages, AServerWithEndlessPagesIsFollowedOnlyUpToTheCap)
+{
+    FakeProviderServer server;
+    // Every page names a new next page; the fake answers every one with the same ids.
+    server.replyWith ({ 200, R"({"data":[{"id":"m"}],"has_more":true,"last_id":"m"})" });
+    server.replyTo ("/v1/models?limit=1000", { 200, R"({"data":[{"id":"first"}],"has_more":true,"last_id":"first"})" });
+
+    const auto result = ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
+    EXPECT_EQ (result.statusCode, 200);
+    EXPECT_EQ (result.models, juce::StringArray ({ "first", "m" }));
+    EXPECT_LE (server.requests().size(), (size_t) ai::maxModelListPages);
+}
+
+TEST (ModelListParsing, AHugeListIsCutAtTheLimit)
+{
+    std::string entries;
+    for (int i = 0; i < 40000; ++i)
+        entries += (entries.empty() ? "" : ",") + std::string (R"({"id":"m)") + std::to_string (i) + R"("})";
+
+    const auto models = ai::parseModelList (juce::String ("{\"data\":[" + entries + "]}"), AIProvider::OpenAI);
+    ASSERT_EQ (models.size(), ai::maxListedModels);
+    EXPECT_EQ (models[0], "m0");
+    EXPECT_EQ (models[1], "m1");
+    EXPECT_EQ (models[ai::maxListedModels - 1], "m" + juce::String (ai::maxListedModels - 1));
+}
+
+TEST (ModelListFetchOnWorker, ReachesTheMessageThreadWithEveryPage)
+{
+    FakeProviderServer server;
+    server.replyTo ("/v1beta/models?pageSize=1000", { 200, replies::googleModelListPage ({ "gemini-a" }, "p2") });
+    server.replyTo ("/v1beta/models?pageSize=1000&pageToken=p2", { 200, replies::googleModelListPage ({ "gemini-b" }, "") });
+
+    std::optional<ai::ModelListResult> received;
+    ai::startModelListFetch (ai::resolveEndpoint (AIProvider::Google, { server.baseUrl(), "" }), "sk",
+                             [&] (ai::ModelListResult result)
+                             {
+                                 EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+                                 received = std::move (result);
+                             });
+
+    testing_support::pumpMessagesUntil ([&] { return received.has_value(); });
+
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (received->statusCode, 200);
+    EXPECT_EQ (received->models, juce::StringArray ({ "gemini-a", "gemini-b" }));
 }
 } // namespace

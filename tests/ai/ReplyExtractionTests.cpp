@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P (Table, Completion, ::testing::Values (
     ReportCase { "HEALTH without REC1", 200, replies::googleAnswer ("HEALTH: 7 and nothing else"), AIProvider::Google, false, { "Ready", "HEALTH: 7 and nothing else", false } },
     ReportCase { "image answers are never analyses", 200, replies::openAIAnswer (analysis), AIProvider::OpenAI, true, { "Ready", juce::String (analysis), false } },
     ReportCase { "null content gives an empty ready answer", 200, replies::openAINullContent(), AIProvider::OpenAI, false, { "Ready", "", false } },
-    ReportCase { "refusal", 200, replies::openAIRefusal ("I can't help with that."), AIProvider::OpenAI, false, { "Ready", "I can't help with that.", false } }));
+    ReportCase { "refusal", 200, replies::openAIRefusal ("I can't help with that."), AIProvider::OpenAI, false, { "Declined", "I can't help with that.\n\nThe model declined to answer.", false } }));
 } // namespace
 
 namespace

@@ -155,13 +155,79 @@ TEST (AnthropicBody, EveryRoleButAssistantIsSentAsUser)
                                                                       resolveEndpoint (AIProvider::Anthropic, {})));
     const auto* messages = parsed["messages"].getArray();
     ASSERT_NE (messages, nullptr);
-    ASSERT_EQ (messages->size(), 5);
+    ASSERT_EQ (messages->size(), 3);
 
-    const char* expectedRoles[] { "user", "assistant", "user", "user", "user" };
-    for (int i = 0; i < 5; ++i)
+    // "Assistant" is not the answering model's role: it joins the user's words after it.
+    const char* expectedRoles[] { "user", "assistant", "user" };
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ ((*messages)[i]["role"].toString(), expectedRoles[i]) << i;
 
-    EXPECT_EQ ((*messages)[4]["content"].toString(), "e");
+    EXPECT_EQ ((*messages)[2]["content"].toString(), "c\n\nd\n\ne");
+}
+
+// Google refuses turns that do not alternate; no provider gains from two in a row.
+struct TurnCase
+{
+    const char* name;
+    AIProvider provider;
+    ChatHistory history;
+    std::vector<std::pair<const char*, const char*>> turns;
+    const char* finalText;
+};
+
+void PrintTo (const TurnCase& c, std::ostream* os) { *os << c.name; }
+
+class ProviderTurns : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P (ProviderTurns, TurnsInARowWithTheSameRoleBecomeOne)
+{
+    const auto& c = GetParam();
+    const auto conversation = ai::conversationFor (c.history, "Now?", c.provider);
+
+    ASSERT_EQ (conversation.turns.size(), c.turns.size());
+    for (size_t i = 0; i < c.turns.size(); ++i)
+    {
+        EXPECT_EQ (conversation.turns[i].role, c.turns[i].first) << i;
+        EXPECT_EQ (conversation.turns[i].text, c.turns[i].second) << i;
+    }
+    EXPECT_EQ (conversation.finalText, c.finalText);
+}
+
+const ChatHistory afterAudioImport { { "user", "How is my low end?" }, { "assistant", "Tight." }, { "system", "mix.wav | 30.0s" } };
+
+INSTANTIATE_TEST_SUITE_P (Table, ProviderTurns, ::testing::Values (
+    TurnCase { "Google after an audio import", AIProvider::Google, afterAudioImport,
+               { { "user", "How is my low end?" }, { "model", "Tight." } }, "mix.wav | 30.0s\n\nNow?" },
+    TurnCase { "Anthropic after an audio import", AIProvider::Anthropic, afterAudioImport,
+               { { "user", "How is my low end?" }, { "assistant", "Tight." } }, "mix.wav | 30.0s\n\nNow?" },
+    TurnCase { "OpenAI keeps a system line apart", AIProvider::OpenAI, afterAudioImport,
+               { { "user", "How is my low end?" }, { "assistant", "Tight." }, { "system", "mix.wav | 30.0s" } }, "Now?" },
+    TurnCase { "two answers in a row, an empty one between", AIProvider::Google,
+               { { "user", "a" }, { "assistant", "b" }, { "assistant", "" }, { "user", "" }, { "assistant", "c" } },
+               { { "user", "a" }, { "model", "b\n\nc" } }, "Now?" },
+    TurnCase { "a question left without an answer", AIProvider::OpenAI,
+               { { "user", "a" }, { "assistant", "b" }, { "user", "c" } },
+               { { "user", "a" }, { "assistant", "b" } }, "c\n\nNow?" },
+    TurnCase { "an empty history", AIProvider::Anthropic, {}, {}, "Now?" }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+
+TEST (GoogleBody, TurnsAlternateAfterAnAudioImportAndThePictureStaysWithTheLastTurn)
+{
+    const auto parsed = juce::JSON::parse (ai::buildGoogleRequest ("SYS", afterAudioImport, "Look at this", "/9j/4AAQ", "image/jpeg",
+                                                                   resolveEndpoint (AIProvider::Google, {})));
+    const auto* contents = parsed["contents"].getArray();
+    ASSERT_NE (contents, nullptr);
+    ASSERT_EQ (contents->size(), 3);
+
+    const char* expectedRoles[] { "user", "model", "user" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ ((*contents)[i]["role"].toString(), expectedRoles[i]) << i;
+
+    const auto* lastParts = (*contents)[2]["parts"].getArray();
+    ASSERT_NE (lastParts, nullptr);
+    ASSERT_EQ (lastParts->size(), 2);
+    EXPECT_EQ ((*lastParts)[0]["inline_data"]["data"].toString(), "/9j/4AAQ");
+    EXPECT_EQ ((*lastParts)[1]["text"].toString(), "mix.wav | 30.0s\n\nLook at this");
 }
 
 TEST (GoogleBody, CarriesSystemInstructionHistoryAndImageBeforeText)
@@ -290,7 +356,7 @@ TEST_P (EveryBuilder, DropsTheBellCharacterThatJucesWriterWouldTurnIntoInvalidJs
                              juce::String ("a") + juce::String::charToString (7) + "b");
     EXPECT_FALSE (body.contains ("\\a"));
     EXPECT_TRUE (juce::JSON::parse (body).isObject());
-    EXPECT_EQ (texts (juce::JSON::parse (body)), juce::StringArray ({ "ding", "ab" })) << GetParam().name;
+    EXPECT_EQ (texts (juce::JSON::parse (body)), juce::StringArray ({ "ding\n\nab" })) << GetParam().name;
 }
 
 TEST_P (EveryBuilder, SendsTheNewMessageOnceAfterTheHistoryAndSkipsEmptyTurns)

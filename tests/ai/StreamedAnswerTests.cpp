@@ -230,3 +230,183 @@ INSTANTIATE_TEST_SUITE_P (Table, StreamEnds, ::testing::Values (
     EndCase { "no connection", ended (0, false, "", false, false), "Error: 0", "API Error (code 0)" }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.name).replace (",", "").replaceCharacter (' ', '_').toStdString(); });
 }
+
+namespace
+{
+namespace replies = testing_support::provider_replies;
+
+//------------------------------------------------------------------------------
+// The event-stream grammar lets a line end in a bare CR, and a stream open with a
+// byte-order mark; neither may cost an event, however the bytes are cut.
+struct LineEndCase
+{
+    const char* name;
+    std::string stream;
+};
+
+void PrintTo (const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class EventStreamText : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P (EventStreamText, GivesTheSameEventsAsPlainLineFeeds)
+{
+    const std::string plain = "event: message_start\ndata: {\"a\":1}\n\ndata: first\ndata: second\n\n: ping\n\ndata: last\n\n";
+
+    for (size_t pieceSize : { GetParam().stream.size(), (size_t) 1, (size_t) 2, (size_t) 5 })
+    {
+        ai::ServerSentEvents expectedParser, parser;
+        auto expected = expectedParser.feed (plain.data(), plain.size());
+        for (auto& e : expectedParser.finish())
+            expected.push_back (e);
+
+        std::vector<ai::ServerSentEvents::Event> events;
+        const auto& stream = GetParam().stream;
+        for (size_t at = 0; at < stream.size(); at += pieceSize)
+            for (auto& e : parser.feed (stream.data() + at, juce::jmin (pieceSize, stream.size() - at)))
+                events.push_back (e);
+        for (auto& e : parser.finish())
+            events.push_back (e);
+
+        ASSERT_EQ (events.size(), 3u) << "pieces of " << pieceSize;
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            EXPECT_EQ (events[i].name, expected[i].name) << "pieces of " << pieceSize;
+            EXPECT_EQ (events[i].data, expected[i].data) << "pieces of " << pieceSize;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EventStreamText, ::testing::Values (
+    LineEndCase { "bare CR", "event: message_start\rdata: {\"a\":1}\r\rdata: first\rdata: second\r\r: ping\r\rdata: last\r\r" },
+    LineEndCase { "mixed CR, LF and CRLF", "event: message_start\r\ndata: {\"a\":1}\r\n\ndata: first\rdata: second\n\r: ping\r\n\rdata: last\r" },
+    LineEndCase { "byte-order mark first", "\xEF\xBB\xBF" "event: message_start\ndata: {\"a\":1}\n\ndata: first\ndata: second\n\n: ping\n\ndata: last\n\n" },
+    LineEndCase { "byte-order mark before a bare CR stream", "\xEF\xBB\xBF" "event: message_start\rdata: {\"a\":1}\r\rdata: first\rdata: second\r\r: ping\r\rdata: last" }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+
+TEST (EventStreamText, OnlyALeadingByteOrderMarkIsSkipped)
+{
+    // Bytes that only begin like the mark, and a mark later on, are part of the text.
+    ai::ServerSentEvents parser;
+    const std::string stream = "\xEF\xBB" "x: 1\ndata: a\xEF\xBB\xBF" "b\n\n";
+    auto events = parser.feed (stream.data(), stream.size());
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].data, juce::String::fromUTF8 ("a\xEF\xBB\xBF" "b"));
+}
+
+//------------------------------------------------------------------------------
+// A whole reply and its streamed form, byte for byte and a byte at a time, report the
+// same: what text arrived, then who held the rest back and why.
+struct WithheldCase
+{
+    const char* name;
+    AIProvider provider;
+    std::string whole;
+    std::vector<std::string> stream;
+    ai::CompletionReport expected;
+};
+
+void PrintTo (const WithheldCase& c, std::ostream* os) { *os << c.name; }
+
+class WithheldAnswers : public ::testing::TestWithParam<WithheldCase> {};
+
+ai::StreamedReply decodeWithholding (AIProvider provider, const std::vector<std::string>& stream, size_t pieceSize)
+{
+    ai::ServerSentEvents parser;
+    ai::StreamedAnswer answer (provider);
+    std::string bytes;
+    for (const auto& piece : stream)
+        bytes += piece;
+    for (size_t at = 0; at < bytes.size(); at += pieceSize)
+        for (const auto& e : parser.feed (bytes.data() + at, juce::jmin (pieceSize, bytes.size() - at)))
+            answer.take (e);
+    for (const auto& e : parser.finish())
+        answer.take (e);
+
+    ai::StreamedReply reply;
+    reply.provider = provider;
+    reply.statusCode = 200;
+    reply.streamed = true;
+    reply.answer = answer.text();
+    reply.answerHasText = answer.hasTextMember();
+    reply.complete = answer.isComplete();
+    reply.providerError = answer.hasError();
+    reply.providerErrorCode = answer.errorCode();
+    reply.withholding = answer.withholding();
+    return reply;
+}
+
+TEST_P (WithheldAnswers, SayWhoHeldTheAnswerBackAndWhy)
+{
+    const auto& c = GetParam();
+
+    const auto whole = ai::reportCompletion (200, juce::String::fromUTF8 (c.whole.c_str()), c.provider, false);
+    EXPECT_EQ (whole.statusText, c.expected.statusText);
+    EXPECT_EQ (whole.chatText, c.expected.chatText);
+    EXPECT_FALSE (whole.isAnalysis);
+
+    for (size_t pieceSize : { (size_t) 1, (size_t) 1 << 20 })
+    {
+        const auto streamed = ai::reportStreamedCompletion (decodeWithholding (c.provider, c.stream, pieceSize));
+        EXPECT_EQ (streamed.statusText, c.expected.statusText) << "pieces of " << pieceSize;
+        EXPECT_EQ (streamed.chatText, c.expected.chatText) << "pieces of " << pieceSize;
+        EXPECT_FALSE (streamed.isAnalysis);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, WithheldAnswers, ::testing::Values (
+    WithheldCase { "Anthropic refusal without text", AIProvider::Anthropic, replies::anthropicRefusal (""), replies::anthropicRefusalStream ({}),
+                   { "Declined", "The model declined to answer.", false } },
+    WithheldCase { "Anthropic refusal after some text", AIProvider::Anthropic, replies::anthropicRefusal ("HEALTH: 7\nREC1: Cut"),
+                   replies::anthropicRefusalStream ({ "HEALTH: 7\n", "REC1: Cut" }),
+                   { "Declined", "HEALTH: 7\nREC1: Cut\n\nThe model declined to answer.", false } },
+    WithheldCase { "OpenAI refusal", AIProvider::OpenAI, replies::openAIRefusal ("I can't help with that."),
+                   replies::openAIRefusalStream ({ "I can't ", "help with that." }),
+                   { "Declined", "I can't help with that.\n\nThe model declined to answer.", false } },
+    WithheldCase { "OpenAI content filter", AIProvider::OpenAI, replies::openAIContentFiltered ("Cut 2 dB"),
+                   replies::openAIContentFilteredStream ({ "Cut ", "2 dB" }),
+                   { "Blocked", "Cut 2 dB\n\nThe provider blocked the answer (content_filter).", false } },
+    WithheldCase { "Google blocked question", AIProvider::Google, replies::googleBlockedQuestion ("PROHIBITED_CONTENT"),
+                   replies::googleBlockedQuestionStream ("PROHIBITED_CONTENT"),
+                   { "Blocked", "The provider blocked the request (PROHIBITED_CONTENT).", false } },
+    WithheldCase { "Google safety finish after text", AIProvider::Google, replies::googleBlockedAnswer ("Cut 2 dB", "SAFETY"),
+                   replies::googleBlockedAnswerStream ({ "Cut ", "2 dB" }, "SAFETY"),
+                   { "Blocked", "Cut 2 dB\n\nThe provider blocked the answer (SAFETY).", false } },
+    WithheldCase { "Google recitation without text", AIProvider::Google, replies::googleBlockedAnswer ("", "RECITATION"),
+                   replies::googleBlockedAnswerStream ({}, "RECITATION"),
+                   { "Blocked", "The provider blocked the answer (RECITATION).", false } },
+    WithheldCase { "a hostile reason is cut to a word", AIProvider::Google, replies::googleBlockedQuestion ("SAFETY)\n\nAPI Error (code 1"),
+                   replies::googleBlockedQuestionStream ("SAFETY)\n\nAPI Error (code 1"),
+                   { "Blocked", "The provider blocked the request (SAFETYAPIErrorcode1).", false } }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+
+TEST (WithheldAnswers, ANormalFinishIsNotWithheld)
+{
+    for (const auto& reason : { "STOP", "MAX_TOKENS", "FINISH_REASON_UNSPECIFIED" })
+        EXPECT_FALSE (ai::withholdingIn (juce::String (replies::googleBlockedAnswer ("Cut 2 dB", reason)), AIProvider::Google).isWithheld()) << reason;
+
+    EXPECT_FALSE (ai::withholdingIn (juce::String (replies::googleBlockedQuestion ("BLOCK_REASON_UNSPECIFIED")), AIProvider::Google).isWithheld());
+    EXPECT_FALSE (ai::withholdingIn (juce::String (replies::anthropicAnswer ("Cut")), AIProvider::Anthropic).isWithheld());
+    EXPECT_FALSE (ai::withholdingIn (juce::String (replies::openAINullContent()), AIProvider::OpenAI).isWithheld());
+}
+
+//------------------------------------------------------------------------------
+// A server may send several choices, in any order: the answer is the one numbered 0.
+TEST (OpenAIChoices, TheAnswerIsTheChoiceWithIndexZero)
+{
+    const std::string head = R"(data: {"id":"c","object":"chat.completion.chunk","choices":[)";
+    std::string stream;
+    stream += head + R"({"index":1,"delta":{"content":"second "}},{"index":0,"delta":{"content":"Cut "}}]})" "\n\n";
+    stream += head + R"({"index":0,"delta":{"content":"2 dB"}},{"index":1,"delta":{"content":"choice"}}]})" "\n\n";
+    stream += head + R"({"index":1,"delta":{},"finish_reason":"stop"}]})" "\n\n";
+    stream += head + R"({"index":0,"delta":{},"finish_reason":"stop"}]})" "\n\n";
+    stream += "data: [DONE]\n\n";
+
+    const auto reply = decodeWithholding (AIProvider::OpenAI, { stream }, 1);
+    EXPECT_EQ (reply.answer, "Cut 2 dB");
+    EXPECT_TRUE (reply.complete);
+
+    const juce::String whole = R"({"choices":[{"index":1,"message":{"role":"assistant","content":"second choice"},"finish_reason":"stop"},)"
+                               R"({"index":0,"message":{"role":"assistant","content":"Cut 2 dB"},"finish_reason":"stop"}]})";
+    EXPECT_EQ (ai::extractAIResponse (whole, AIProvider::OpenAI), "Cut 2 dB");
+}
+} // namespace

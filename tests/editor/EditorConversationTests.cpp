@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P (Table, MixAdviceReply, ::testing::Values (
     ReplyCase { "health without recommendations", AIProvider::Google, { 200, replies::googleAnswer ("HEALTH: 7 overall") }, true,
                 "Ready", "HEALTH: 7 overall", false },
     ReplyCase { "refusal", AIProvider::OpenAI, { 200, replies::openAIRefusal ("I can't help with that.") }, true,
-                "Ready", "I can't help with that.", false },
+                "Declined", "I can't help with that.\n\nThe model declined to answer.", false },
     ReplyCase { "null content", AIProvider::OpenAI, { 200, replies::openAINullContent() }, true,
                 "Ready", "", false },
     ReplyCase { "thinking blocks", AIProvider::Anthropic, { 200, replies::anthropicAnswerAfterThinking (analysis) }, true,
