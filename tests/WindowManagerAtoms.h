@@ -10,10 +10,11 @@ namespace testing_support
 // xvfb-run starts an X server without a window manager, so the ICCCM atoms a window
 // manager creates do not exist. JUCE 7 names one of them (WM_PROTOCOLS) on every native
 // window it makes, even one never shown; the server answers BadAtom and, outside a
-// standalone application, Xlib's default handler ends the process. An AlertWindow makes
-// its native window in its constructor, so the dialog tests need the atoms. The tests
-// still never show a native window: dialogs are moved into a window without a native
-// peer before they become visible (HeadlessDialogHost).
+// standalone application, Xlib's default handler ends the process. The plug-in's dialogs
+// make no native window (they are components inside the editor; the host test
+// QuorvaneHostNoWindowManagerTests shows it without these atoms), but any framework window
+// a test puts on the desktop would still end the whole run without them. Tests type into
+// dialogs through a window without a native peer (HeadlessDialogHost).
 //
 // Call before JUCE opens its display and keep the result until JUCE has shut down: the
 // connection stays open meanwhile, since an X server with no clients left resets itself

@@ -108,10 +108,17 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
 
         if (const auto typedWebSearchKey = entry.typedWebSearchKey.trim(); typedWebSearchKey.isNotEmpty())
             next.webSearchKey = typedWebSearchKey;
+        else if (entry.removeWebSearchKey)
+            next.webSearchKey.clear();
     }
 
     outcome.settings = next;
     outcome.statusText = providerToText (entry.provider) + (isSettings ? " configured" : " configured - try again");
     return outcome;
+}
+juce::String settingsNotSavedMessage (const juce::File& settingsFile)
+{
+    return "Could not write the settings file " + settingsFile.getFullPathName()
+         + ".\nThe new settings apply to this instance of the plug-in only, until it is closed.";
 }
 } // namespace ai

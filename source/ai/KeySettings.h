@@ -36,13 +36,15 @@ juce::String addressProblemIn (const ProviderServices& typed);
 
 // What the user left in a dialog when pressing Save. typedKey and typedWebSearchKey are
 // the key fields as they are, untrimmed; services holds the fields of every provider the
-// user looked at.
+// user looked at. removeWebSearchKey: the box that lets go of the stored web search key
+// is ticked.
 struct KeyEntry
 {
     AIProvider provider = AIProvider::OpenAI;
     juce::String typedKey;
     ProviderServices services;
     juce::String typedWebSearchKey;
+    bool removeWebSearchKey = false;
 };
 
 struct KeySaveOutcome
@@ -69,6 +71,11 @@ struct KeySaveOutcome
 // field means "no key" and asks for one, as it does with no key at all and always in
 // "Setup Required".
 // The web search key ("AI Settings" only) is optional: an empty field keeps the stored
-// one, anything else replaces it.
+// one unless the user asked to remove it, anything typed replaces it.
 KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current);
+
+// When the settings file cannot be written: the status line, and the notice's text
+// naming the file.
+inline constexpr const char* settingsNotSavedStatus = "Settings not saved";
+juce::String settingsNotSavedMessage (const juce::File& settingsFile);
 } // namespace ai

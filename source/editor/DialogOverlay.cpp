@@ -15,13 +15,9 @@ DialogOverlay::~DialogOverlay()
         removeChildComponent (dialog.get());
 }
 
-juce::AlertWindow& DialogOverlay::show (std::unique_ptr<juce::AlertWindow> dialog)
+DialogBox& DialogOverlay::show (std::unique_ptr<DialogBox> dialog)
 {
     auto& shown = *dialog;
-
-    // Off the desktop first: a top-level window that is moved into a parent while still
-    // on the desktop would put itself back there.
-    shown.removeFromDesktop();
     dialogs.push_back (std::move (dialog));
     addAndMakeVisible (shown);
     centre (shown);
@@ -32,7 +28,7 @@ juce::AlertWindow& DialogOverlay::show (std::unique_ptr<juce::AlertWindow> dialo
     return shown;
 }
 
-std::unique_ptr<juce::AlertWindow> DialogOverlay::take (juce::AlertWindow* dialog)
+std::unique_ptr<DialogBox> DialogOverlay::take (DialogBox* dialog)
 {
     const auto found = std::find_if (dialogs.begin(), dialogs.end(),
                                      [dialog] (const auto& open) { return open.get() == dialog; });
@@ -46,9 +42,9 @@ std::unique_ptr<juce::AlertWindow> DialogOverlay::take (juce::AlertWindow* dialo
     return owned;
 }
 
-juce::Array<juce::AlertWindow*> DialogOverlay::getDialogs() const
+juce::Array<DialogBox*> DialogOverlay::getDialogs() const
 {
-    juce::Array<juce::AlertWindow*> result;
+    juce::Array<DialogBox*> result;
     for (const auto& dialog : dialogs)
         result.add (dialog.get());
     return result;

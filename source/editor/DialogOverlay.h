@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/DialogBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -8,7 +10,8 @@
 // Where the editor's dialogs appear: inside the plug-in window, centred over a dimmed
 // backdrop that keeps clicks away from the controls beneath. A dialog of its own on the
 // desktop can end up behind the host's windows, keeps a standalone app from closing,
-// and on an X display without a window manager it can take the whole host down.
+// and on an X display without a window manager it can take the whole host down: the
+// dialogs are DialogBox components, which never have a native window.
 //
 // The overlay owns the dialogs it shows, newest on top, and is visible while it has one.
 class DialogOverlay : public juce::Component
@@ -17,15 +20,14 @@ public:
     DialogOverlay();
     ~DialogOverlay() override;
 
-    // Takes the dialog off the desktop (where a juce::AlertWindow puts itself when it is
-    // made, before anything has been shown) and shows it centred inside this overlay.
-    juce::AlertWindow& show (std::unique_ptr<juce::AlertWindow> dialog);
+    // Shows the dialog centred inside this overlay, above the ones already open.
+    DialogBox& show (std::unique_ptr<DialogBox> dialog);
 
     // Hands a dialog back to the caller, which deletes it by letting it go; null when
     // the dialog is not here (any more).
-    std::unique_ptr<juce::AlertWindow> take (juce::AlertWindow* dialog);
+    std::unique_ptr<DialogBox> take (DialogBox* dialog);
 
-    juce::Array<juce::AlertWindow*> getDialogs() const;
+    juce::Array<DialogBox*> getDialogs() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -37,7 +39,7 @@ private:
     void centre (juce::Component& dialog);
     void updateVisibility();
 
-    std::vector<std::unique_ptr<juce::AlertWindow>> dialogs;
+    std::vector<std::unique_ptr<DialogBox>> dialogs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialogOverlay)
 };

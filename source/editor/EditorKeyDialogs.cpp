@@ -27,6 +27,10 @@ void QuorvaneEditor::showApiKeyDialog()
 
 bool QuorvaneEditor::checkApiKeyAndPrompt()
 {
+    // Every request passes here first: it goes with the key and address the settings
+    // file holds now, whichever instance stored them.
+    processorRef.refreshSettings();
+
     // Only emptiness is tested; a wrong key shows up as the provider's refusal.
     if (processorRef.apiKey.isNotEmpty())
         return true;
@@ -35,45 +39,48 @@ bool QuorvaneEditor::checkApiKeyAndPrompt()
     return false;
 }
 
-StoredSettings QuorvaneEditor::storedSettings() const
-{
-    return { processorRef.apiKey, processorRef.provider, processorRef.providerServices,
-             processorRef.webSearchKey, processorRef.webSearchBaseUrl };
-}
-
 void QuorvaneEditor::openKeyDialog (ai::KeyPrompt prompt)
 {
-    presentDialog (std::make_unique<KeyDialog> (prompt, storedSettings()),
-                   [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow> dialog, int result)
+    processorRef.refreshSettings();
+    const auto shown = processorRef.currentSettings();
+
+    presentDialog (std::make_unique<KeyDialog> (prompt, shown),
+                   [shown] (QuorvaneEditor& editor, std::unique_ptr<DialogBox> dialog, int result)
                    {
                        if (result != KeyDialog::saveResult)
                            return;
 
+                       // Judged against what the dialog showed: only what the user changed in
+                       // it is stored, over whatever another instance stored meanwhile.
                        const auto& keyDialog = static_cast<const KeyDialog&> (*dialog);
-                       const auto outcome = ai::applyKeySave (keyDialog.getPrompt(), keyDialog.getEntry(), editor.storedSettings());
+                       const auto outcome = ai::applyKeySave (keyDialog.getPrompt(), keyDialog.getEntry(), shown);
 
                        dialog.reset();
-                       editor.applyKeySave (outcome);
+                       editor.applyKeySave (outcome, shown);
                    });
 }
 
-void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome)
+void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome, const StoredSettings& shown)
 {
     if (outcome.settings.has_value())
     {
-        processorRef.provider = outcome.settings->provider;
-        processorRef.apiKey = outcome.settings->apiKey;
-        processorRef.providerServices = outcome.settings->services;
-        processorRef.webSearchKey = outcome.settings->webSearchKey;
-        processorRef.webSearchBaseUrl = outcome.settings->webSearchBaseUrl;
-        processorRef.saveApiKeyToFile();
-
-        statusLabel.setText (outcome.statusText, juce::dontSendNotification);
+        if (processorRef.storeSettingsChange (shown, *outcome.settings))
+        {
+            statusLabel.setText (outcome.statusText, juce::dontSendNotification);
+        }
+        else
+        {
+            // The change holds in this instance until the plug-in closes; nothing else
+            // would know of it, and the user must not be told it is configured.
+            statusLabel.setText (ai::settingsNotSavedStatus, juce::dontSendNotification);
+            presentDialog (makeNoticeBox ("Settings Not Saved", ai::settingsNotSavedMessage (processorRef.getSettingsFile())),
+                           [] (QuorvaneEditor&, std::unique_ptr<DialogBox>, int) {});
+        }
     }
 
     if (outcome.refusal.isNotEmpty())
         presentDialog (makeNoticeBox ("Service Address Not Allowed", outcome.refusal),
-                       [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow>, int) { editor.showApiKeyDialog(); });
+                       [] (QuorvaneEditor& editor, std::unique_ptr<DialogBox>, int) { editor.showApiKeyDialog(); });
 
     if (outcome.showKeyRequired)
         showKeyRequiredBox (outcome.reopenAfterKeyRequired);
@@ -82,7 +89,7 @@ void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome)
 void QuorvaneEditor::showKeyRequiredBox (bool reopenSettingsAfterwards)
 {
     presentDialog (makeKeyRequiredBox(),
-                   [reopenSettingsAfterwards] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow>, int)
+                   [reopenSettingsAfterwards] (QuorvaneEditor& editor, std::unique_ptr<DialogBox>, int)
                    {
                        if (reopenSettingsAfterwards)
                            editor.showApiKeyDialog();

@@ -30,7 +30,7 @@ void QuorvaneEditor::requestMidiGeneration()
                                                     { importedAudioBpm, importedAudioKeyRoot, importedAudioIsMinor });
 
     presentDialog (GenerateMidiDialog::create (defaults, midi::targetInstrumentChoices (installedPresets)),
-                   [] (QuorvaneEditor& editor, std::unique_ptr<juce::AlertWindow> dialog, int result)
+                   [] (QuorvaneEditor& editor, std::unique_ptr<DialogBox> dialog, int result)
                    {
                        if (result != GenerateMidiDialog::generateResult)
                            return;

@@ -2,11 +2,11 @@
 
 namespace GenerateMidiDialog
 {
-std::unique_ptr<juce::AlertWindow> create (const midi::MidiDialogDefaults& defaults,
+std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
                                            const juce::StringArray& instruments)
 {
-    auto dialog = std::make_unique<juce::AlertWindow> ("Generate MIDI", "Configure MIDI generation settings:",
-                                                       juce::MessageBoxIconType::NoIcon);
+    auto dialog = std::make_unique<DialogBox> ("Generate MIDI", "Configure MIDI generation settings:",
+                                               juce::MessageBoxIconType::NoIcon);
 
     dialog->addComboBox ("midiType", midi::midiTypeChoices, "MIDI Type");
     dialog->addTextEditor ("tempo", defaults.tempoText, midi::tempoFieldLabel (defaults));
@@ -25,7 +25,7 @@ std::unique_ptr<juce::AlertWindow> create (const midi::MidiDialogDefaults& defau
     return dialog;
 }
 
-midi::MidiDialogChoices read (juce::AlertWindow& dialog)
+midi::MidiDialogChoices read (DialogBox& dialog)
 {
     auto selected = [&dialog] (const char* name) { return dialog.getComboBoxComponent (name)->getText(); };
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "editor/DialogBox.h"
 #include "midi/MidiGenerationRequest.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
@@ -12,9 +11,9 @@ namespace GenerateMidiDialog
 {
 constexpr int generateResult = 1;
 
-std::unique_ptr<juce::AlertWindow> create (const midi::MidiDialogDefaults& defaults,
+std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
                                            const juce::StringArray& instruments);
 
 // The choices as the dialog shows them, tempo and notes trimmed.
-midi::MidiDialogChoices read (juce::AlertWindow& dialog);
+midi::MidiDialogChoices read (DialogBox& dialog);
 }

@@ -36,7 +36,7 @@ void styleField (juce::TextEditor& field, const juce::String& textWhenEmpty)
 }
 
 KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
-    : juce::AlertWindow (textsFor (p).title, textsFor (p).message, textsFor (p).icon),
+    : DialogBox (textsFor (p).title, textsFor (p).message, textsFor (p).icon),
       prompt (p),
       storedKey (current.apiKey),
       storedProvider (current.provider),
@@ -77,6 +77,16 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
         styleField (*getTextEditor (webSearchKeyField),
                     current.webSearchKey.isNotEmpty() ? replaceStoredKey : "Paste your web search key here...");
 
+        // The field never shows the stored key, so emptying it cannot mean "remove it":
+        // an empty field keeps the key, as it does for the provider's.
+        if (current.webSearchKey.isNotEmpty())
+        {
+            removeWebSearchKeyBox = std::make_unique<juce::ToggleButton> ("Remove the stored web search key");
+            removeWebSearchKeyBox->setName ({});   // a named extra gets a caption above it
+            removeWebSearchKeyBox->setSize (300, 24);
+            addCustomComponent (removeWebSearchKeyBox.get());
+        }
+
         messageLine = std::make_unique<juce::Label>();
         messageLine->setSize (320, 36);
         messageLine->setJustificationType (juce::Justification::topLeft);
@@ -94,9 +104,7 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
     {
         // Save (its click and its Return key) checks the addresses first and keeps the
         // dialog open, with the reason, when one of them may not have a key.
-        for (auto* child : getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getCommandID() == saveResult)
-                button->onClick = [this] { trySave(); };
+        getButton (saveResult)->onClick = [this] { trySave(); };
 
         fetchSavedModelList();
     }
@@ -109,6 +117,8 @@ KeyDialog::~KeyDialog()
     providerBox().onChange = nullptr;
     if (fetchModelsButton != nullptr)
         removeChildComponent (fetchModelsButton.get());
+    if (removeWebSearchKeyBox != nullptr)
+        removeChildComponent (removeWebSearchKeyBox.get());
     if (messageLine != nullptr)
         removeChildComponent (messageLine.get());
 }
@@ -130,6 +140,8 @@ ai::KeyEntry KeyDialog::getEntry() const
 
     if (auto* webSearchKey = getTextEditor (webSearchKeyField))
         entry.typedWebSearchKey = webSearchKey->getText();
+
+    entry.removeWebSearchKey = removeWebSearchKeyBox != nullptr && removeWebSearchKeyBox->getToggleState();
 
     return entry;
 }
@@ -265,14 +277,14 @@ void KeyDialog::trySave()
     exitModalState (saveResult);
 }
 
-std::unique_ptr<juce::AlertWindow> makeNoticeBox (const juce::String& title, const juce::String& message)
+std::unique_ptr<DialogBox> makeNoticeBox (const juce::String& title, const juce::String& message)
 {
-    auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+    auto box = std::make_unique<DialogBox> (title, message, juce::MessageBoxIconType::WarningIcon);
     box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     return box;
 }
 
-std::unique_ptr<juce::AlertWindow> makeKeyRequiredBox()
+std::unique_ptr<DialogBox> makeKeyRequiredBox()
 {
     return makeNoticeBox ("API Key Required", "Please enter your API key to use AI features.");
 }

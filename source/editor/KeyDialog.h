@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ai/KeySettings.h"
+#include "editor/DialogBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 // The provider and key dialogs: "AI Settings" (provider, key, model, service address,
-// web search key) and "Setup Required" (provider and key). Built here, shown by the
+// web search key, and a box to remove a stored web search key) and "Setup Required"
+// (provider and key). Built here, shown by the
 // editor; what Save does is ai::applyKeySave's business.
 //
 // The key fields mask their text, and stored keys are never put into them. A key
@@ -15,7 +17,7 @@
 // stored provider for its models at the address the user saved, by itself when the
 // dialog opens; any other address, or a key just typed, only when the user presses
 // "Fetch models".
-class KeyDialog : public juce::AlertWindow
+class KeyDialog : public DialogBox
 {
 public:
     static constexpr const char* providerField = "provider";
@@ -43,6 +45,10 @@ public:
     // choice whatever the answer. "AI Settings" only.
     void fetchModels();
     juce::TextButton* getFetchModelsButton() noexcept { return fetchModelsButton.get(); }
+
+    // "AI Settings" with a web search key stored: the box that removes it on Save (an
+    // empty field keeps it otherwise); null when there is none to remove.
+    juce::ToggleButton* getRemoveWebSearchKeyBox() noexcept { return removeWebSearchKeyBox.get(); }
 
     // The dialog's own line for progress and problems ("Fetching models...", an address
     // that may not have a key).
@@ -74,6 +80,7 @@ private:
     AIProvider shownProvider;
 
     std::unique_ptr<juce::TextButton> fetchModelsButton;
+    std::unique_ptr<juce::ToggleButton> removeWebSearchKeyBox;
     std::unique_ptr<juce::Label> messageLine;
 
     // Answers to an older question (another provider, address or key) are dropped.
@@ -83,7 +90,7 @@ private:
 };
 
 // A box with one "OK" button (Return or Escape), such as "API Key Required".
-std::unique_ptr<juce::AlertWindow> makeNoticeBox (const juce::String& title, const juce::String& message);
+std::unique_ptr<DialogBox> makeNoticeBox (const juce::String& title, const juce::String& message);
 
 // "API Key Required": the warning after Save with nothing to store.
-std::unique_ptr<juce::AlertWindow> makeKeyRequiredBox();
+std::unique_ptr<DialogBox> makeKeyRequiredBox();

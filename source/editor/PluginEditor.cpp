@@ -95,6 +95,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (recommendButton);
 
     // Posted, so the dialog opens once the host has put the window on screen.
+    processorRef.refreshSettings();
     if (processorRef.apiKey.isEmpty())
         postToEditor ([] (QuorvaneEditor& editor) { editor.showApiKeyDialog(); });
 
@@ -547,13 +548,13 @@ std::optional<ai::ImportedAudioSummary> QuorvaneEditor::importedAudioSummary() c
     return summary;
 }
 
-void QuorvaneEditor::presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult)
+void QuorvaneEditor::presentDialog (std::unique_ptr<DialogBox> dialog, DialogResultHandler onResult)
 {
     // Controls added after the constructor must not end up above the dialogs.
     dialogOverlay.toFront (false);
     auto& window = dialogOverlay.show (std::move (dialog));
 
-    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<juce::AlertWindow> (&window),
+    auto finished = [handle = getHandle(), target = juce::Component::SafePointer<DialogBox> (&window),
                      onResult = std::move (onResult)] (int result)
     {
         auto* editor = handle.get();
@@ -578,7 +579,7 @@ void QuorvaneEditor::presentDialog (std::unique_ptr<juce::AlertWindow> dialog, D
     }
 }
 
-juce::Array<juce::AlertWindow*> QuorvaneEditor::getOpenDialogs() const
+juce::Array<DialogBox*> QuorvaneEditor::getOpenDialogs() const
 {
     return dialogOverlay.getDialogs();
 }

@@ -173,11 +173,11 @@ public:
     // dialog handed back (it is deleted when onResult lets it go) and the result of the
     // button that ended it, and only while this window exists: a closed window takes
     // its dialogs with it. Every dialog of the plug-in goes through here.
-    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow>, int result)>;
-    void presentDialog (std::unique_ptr<juce::AlertWindow> dialog, DialogResultHandler onResult);
+    using DialogResultHandler = std::function<void (QuorvaneEditor&, std::unique_ptr<DialogBox>, int result)>;
+    void presentDialog (std::unique_ptr<DialogBox> dialog, DialogResultHandler onResult);
 
     // Dialogs this window has open, oldest first. They close with the window.
-    juce::Array<juce::AlertWindow*> getOpenDialogs() const;
+    juce::Array<DialogBox*> getOpenDialogs() const;
 
     // Runs fn on the message thread later, only if this window still exists then.
     void postToEditor (std::function<void (QuorvaneEditor&)> fn);
@@ -306,9 +306,8 @@ private:
     // The web research of a recommendation, with the search settings of the click.
     std::function<juce::String (const juce::String& instrument, const juce::String& styleName)> presetResearch() const;
 
-    StoredSettings storedSettings() const;
     void openKeyDialog (ai::KeyPrompt prompt);
-    void applyKeySave (const ai::KeySaveOutcome& outcome);
+    void applyKeySave (const ai::KeySaveOutcome& outcome, const StoredSettings& shown);
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
 
     bool presetScanFinished = false;

@@ -295,4 +295,58 @@ bool save (const juce::File& folder, const StoredSettings& settings)
     return fileIn (folder).replaceWithText (toText (settings));
    #endif
 }
+StoredSettings merge (const StoredSettings& base, const StoredSettings& ours, const StoredSettings& theirs)
+{
+    auto merged = theirs;
+
+    if (ours.apiKey != base.apiKey || ours.provider != base.provider)
+    {
+        merged.apiKey = ours.apiKey;
+        merged.provider = ours.provider;
+    }
+
+    for (const auto& names : serviceAttributes)
+        if (ours.services[names.provider] != base.services[names.provider])
+            merged.services[names.provider] = ours.services[names.provider];
+
+    if (ours.webSearchKey != base.webSearchKey || ours.webSearchBaseUrl != base.webSearchBaseUrl)
+    {
+        merged.webSearchKey = ours.webSearchKey;
+        merged.webSearchBaseUrl = ours.webSearchBaseUrl;
+    }
+
+    return merged;
+}
+
+Stamp stampOf (const juce::File& settingsFile)
+{
+    Stamp stamp;
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info {};
+    if (::stat (settingsFile.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+
+    stamp.exists = true;
+    stamp.identity = (juce::int64) info.st_ino;
+    stamp.size = (juce::int64) info.st_size;
+    #if JUCE_MAC
+     stamp.modified = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+     stamp.changed = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+    #else
+     stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+     stamp.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    #endif
+   #else
+    if (! settingsFile.exists())
+        return stamp;
+
+    stamp.exists = true;
+    stamp.size = settingsFile.getSize();
+    stamp.modified = settingsFile.getLastModificationTime().toMilliseconds();
+    stamp.changed = settingsFile.getCreationTime().toMilliseconds();
+   #endif
+
+    return stamp;
+}
 } // namespace SettingsFile

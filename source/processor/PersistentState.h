@@ -90,4 +90,28 @@ namespace SettingsFile
     // Creates the folder (owner-only) when needed and replaces the file atomically
     // through a temporary file beside it; the file is readable by the owner only.
     bool save (const juce::File& folder, const StoredSettings& settings);
+
+    // What one instance changed (base: the settings it started from, ours: what it has
+    // now) laid over what another instance or process stored meanwhile (theirs). A key
+    // moves only together with its provider, and the web search key with its address,
+    // so a key never reaches a provider or address it was not meant for; each provider's
+    // service is one unit. Whatever ours left as it was comes from theirs.
+    StoredSettings merge (const StoredSettings& base, const StoredSettings& ours, const StoredSettings& theirs);
+
+    // Tells whether the file was replaced, changed or removed since it was last looked
+    // at, without reading it (every save replaces it with a new file).
+    struct Stamp
+    {
+        bool exists = false;
+        juce::int64 identity = 0, size = 0, modified = 0, changed = 0;
+
+        bool operator== (const Stamp& other) const
+        {
+            return exists == other.exists && identity == other.identity && size == other.size
+                && modified == other.modified && changed == other.changed;
+        }
+        bool operator!= (const Stamp& other) const { return ! operator== (other); }
+    };
+
+    Stamp stampOf (const juce::File& settingsFile);
 }

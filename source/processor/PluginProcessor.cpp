@@ -19,7 +19,7 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      settingsFolder (folder == juce::File() ? SettingsFile::defaultFolder() : folder)
+      settingsWatch (folder == juce::File() ? SettingsFile::defaultFolder() : folder)
 {
     ++liveInstances;
     Trace::append ("=== QuorvaneProcessor constructor started ===\n");
@@ -28,12 +28,7 @@ QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
     Trace::append ("Filling magnitudes...\n");
     Trace::append ("Loading API key...\n");
 
-    const auto settings = SettingsFile::load (SettingsFile::fileIn (settingsFolder));
-    apiKey = settings.apiKey;
-    provider = settings.provider;
-    providerServices = settings.services;
-    webSearchKey = settings.webSearchKey;
-    webSearchBaseUrl = settings.webSearchBaseUrl;
+    useSettings (settingsWatch.load());
 
     Trace::append ("=== Constructor finished successfully ===\n\n");
 }
@@ -165,9 +160,38 @@ juce::String QuorvaneProcessor::getFeatureJSON() const
     return analysis::formatFeatureText (analysisSnapshot.load(), trackName.get());
 }
 
-void QuorvaneProcessor::saveApiKeyToFile()
+StoredSettings QuorvaneProcessor::currentSettings() const
 {
-    SettingsFile::save (settingsFolder, { apiKey, provider, providerServices, webSearchKey, webSearchBaseUrl });
+    return { apiKey, provider, providerServices, webSearchKey, webSearchBaseUrl };
+}
+
+void QuorvaneProcessor::useSettings (const StoredSettings& settings)
+{
+    apiKey = settings.apiKey;
+    provider = settings.provider;
+    providerServices = settings.services;
+    webSearchKey = settings.webSearchKey;
+    webSearchBaseUrl = settings.webSearchBaseUrl;
+}
+
+void QuorvaneProcessor::refreshSettings()
+{
+    if (const auto stored = settingsWatch.reloadIfChanged())
+        useSettings (*stored);
+}
+
+bool QuorvaneProcessor::saveApiKeyToFile()
+{
+    const auto outcome = settingsWatch.save (currentSettings());
+    useSettings (outcome.settings);
+    return outcome.written;
+}
+
+bool QuorvaneProcessor::storeSettingsChange (const StoredSettings& before, const StoredSettings& after)
+{
+    refreshSettings();
+    useSettings (SettingsFile::merge (before, after, currentSettings()));
+    return saveApiKeyToFile();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -5,6 +5,7 @@
 #include "analysis/SeqLock.h"
 #include "processor/AIProvider.h"
 #include "processor/PersistentState.h"
+#include "processor/SettingsFileWatch.h"
 #include "presets/PresetRoots.h"
 #include "processor/SharedText.h"
 
@@ -48,9 +49,26 @@ public:
     // The latest analysis as the feature text that AI requests carry.
     juce::String getFeatureJSON() const;
 
-    // Writes the current key, provider, provider services and web search settings to
-    // the settings file.
-    void saveApiKeyToFile();
+    // Writes what this instance changed of the key, provider, provider services and web
+    // search settings to the settings file, over what other instances stored there
+    // meanwhile, and takes their changes up. False when the file could not be written
+    // (the changes then hold in this instance only).
+    bool saveApiKeyToFile();
+
+    // Takes up what another instance or process stored in the settings file since this
+    // one last read or wrote it. Called before each request and each settings dialog.
+    void refreshSettings();
+
+    // The key, provider, services and web search settings as this instance has them.
+    StoredSettings currentSettings() const;
+
+    // Stores what a settings dialog changed (from before, what it showed, to after) over
+    // the settings as they are by now, and writes the file. False when it could not be
+    // written.
+    bool storeSettingsChange (const StoredSettings& before, const StoredSettings& after);
+
+    // Where the settings file lives.
+    juce::File getSettingsFile() const { return settingsWatch.getFile(); }
 
     // Written and read by the message thread and by the host's threads (state save and
     // restore, track properties): every read is a whole copy of a text really written.
@@ -95,7 +113,9 @@ public:
     presets::PresetLocations presetLocations = presets::defaultPresetLocations();
 
 private:
-    juce::File settingsFolder;
+    void useSettings (const StoredSettings& settings);
+
+    SettingsFileWatch settingsWatch;
 
     // Orders a restore's history and count against a window's store of its chat.
     mutable std::mutex chatRestoreMutex;

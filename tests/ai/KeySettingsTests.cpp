@@ -172,6 +172,36 @@ TEST (KeySave, TheWebSearchKeyIsOptionalAndAnEmptyFieldKeepsTheStoredOne)
     EXPECT_EQ (setup.settings->webSearchKey, "tvly-stored");
 }
 
+TEST (KeySave, TheStoredWebSearchKeyIsRemovedWhenAskedUnlessANewOneIsTyped)
+{
+    StoredSettings current;
+    current.apiKey = "sk-stored";
+    current.webSearchKey = "tvly-stored";
+    current.webSearchBaseUrl = "https://search.proxy.example";
+
+    struct Case { const char* typed; bool remove; const char* expected; };
+    for (const auto& c : { Case { "", true, "" }, Case { " \n", true, "" }, Case { "tvly-new", true, "tvly-new" },
+                           Case { "", false, "tvly-stored" } })
+    {
+        ai::KeyEntry entry;
+        entry.typedWebSearchKey = c.typed;
+        entry.removeWebSearchKey = c.remove;
+
+        const auto outcome = ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current);
+        ASSERT_TRUE (outcome.settings.has_value()) << c.typed;
+        EXPECT_EQ (outcome.settings->webSearchKey, c.expected) << c.typed << " " << c.remove;
+        EXPECT_EQ (outcome.settings->apiKey, "sk-stored");   // the provider key is another matter
+        EXPECT_EQ (outcome.settings->webSearchBaseUrl, current.webSearchBaseUrl);
+        EXPECT_EQ (outcome.statusText, "OpenAI configured");
+    }
+
+    // "Setup Required" shows neither the field nor the box.
+    ai::KeyEntry setupEntry;
+    setupEntry.typedKey = "sk-new";
+    setupEntry.removeWebSearchKey = true;
+    EXPECT_EQ (ai::applyKeySave (ai::KeyPrompt::setupRequired, setupEntry, current).settings->webSearchKey, "tvly-stored");
+}
+
 TEST (KeySave, AnAddressThatWouldCarryTheKeyInClearTextIsRefusedAndNothingIsStored)
 {
     StoredSettings current;

@@ -24,9 +24,9 @@ protected:
         editor->setVisible (true);   // as a host shows it; hit tests need it
     }
 
-    static std::unique_ptr<juce::AlertWindow> questionBox()
+    static std::unique_ptr<DialogBox> questionBox()
     {
-        auto box = std::make_unique<juce::AlertWindow> ("Question", "Go on?", juce::MessageBoxIconType::QuestionIcon);
+        auto box = std::make_unique<DialogBox> ("Question", "Go on?", juce::MessageBoxIconType::QuestionIcon);
         box->addTextEditor ("answer", {}, "Answer");
         box->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
         box->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -34,7 +34,7 @@ protected:
     }
 
     // Opens a dialog the way each feature does.
-    juce::AlertWindow& openDialog (const juce::String& kind)
+    DialogBox& openDialog (const juce::String& kind)
     {
         if (kind == "AI Settings")
             editor->showApiKeyDialog();
@@ -43,8 +43,18 @@ protected:
             processor.apiKey.clear();
             EXPECT_FALSE (editor->checkApiKeyAndPrompt());
         }
+        else if (kind == "Generate MIDI")
+            editor->requestMidiGeneration();
+        else if (kind == "API Key Required")
+        {
+            processor.apiKey.clear();
+            EXPECT_FALSE (editor->checkApiKeyAndPrompt());
+            auto& setup = *editor->getOpenDialogs().getLast();
+            setup.exitModalState (KeyDialog::saveResult);   // with no key typed
+            EXPECT_TRUE (pumpMessagesUntil ([this, &setup] { return ! editor->getOpenDialogs().contains (&setup); }));
+        }
         else
-            editor->presentDialog (questionBox(), [this] (QuorvaneEditor&, std::unique_ptr<juce::AlertWindow> dialog, int result)
+            editor->presentDialog (questionBox(), [this] (QuorvaneEditor&, std::unique_ptr<DialogBox> dialog, int result)
                                    {
                                        answers.add (dialog->getTextEditorContents ("answer") + " " + juce::String (result));
                                    });
@@ -64,6 +74,10 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
 
     auto& dialog = openDialog (GetParam());
 
+    // A plain component from the start: never a window that puts itself on the desktop,
+    // not even for the moment before the overlay takes it in.
+    EXPECT_EQ (dynamic_cast<juce::TopLevelWindow*> (&dialog), nullptr);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_FALSE (dialog.isOnDesktop());
     EXPECT_EQ (dialog.getPeer(), nullptr);   // the window itself has none here either
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindowsBefore);
@@ -95,7 +109,8 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
     EXPECT_EQ (editor->getComponentAt (editor->settingsButton.getBounds().getCentre()), &editor->settingsButton);
 }
 
-INSTANTIATE_TEST_SUITE_P (Kinds, DialogKinds, ::testing::Values ("AI Settings", "Setup Required", "a feature's own dialog"),
+INSTANTIATE_TEST_SUITE_P (Kinds, DialogKinds, ::testing::Values ("AI Settings", "Setup Required", "API Key Required",
+                                                                  "Generate MIDI", "a feature's own dialog"),
                           [] (const auto& testInfo) { return juce::String (testInfo.param).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toStdString(); });
 
 TEST_F (DialogOverlays, TakeTheFocusAndAnswerReturnAndEscapeLikeADesktopDialog)
@@ -165,5 +180,35 @@ TEST_F (DialogOverlays, AISettingsOverTheDimmedWindowRendersInsideIt)
         << inside.toDisplayString (true);
     EXPECT_GE (area.getY(), 0);
     EXPECT_LE (area.getBottom(), editor->getHeight());
+}
+
+// Each dialog drawn over the window, for people to look at (test-artifacts/dialog-*.png):
+// the framework's alert look, its title and fields inside the window.
+TEST_P (DialogKinds, RendersInTheAlertLookInsideTheWindow)
+{
+    auto& dialog = openDialog (GetParam());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    testing_support::savePng (image, "dialog-" + juce::String (GetParam()).toLowerCase().replaceCharacter (' ', '-')
+                                                     .retainCharacters ("abcdefghijklmnopqrstuvwxyz-") + ".png");
+
+    const auto area = editor->getLocalArea (&dialog, dialog.getLocalBounds());
+    EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString();
+    EXPECT_GE (area.getWidth(), 300);
+
+    // Its own background at full strength, and text drawn on it where the title goes.
+    const auto background = dialog.findColour (juce::AlertWindow::backgroundColourId);
+    EXPECT_TRUE (coloursNear (image.getPixelAt (area.getX() + 6, area.getBottom() - 6), background, 6));
+
+    int textPixels = 0;
+    for (int y = area.getY() + 28; y < area.getY() + 52; ++y)
+        for (int x = area.getX() + 10; x < area.getRight() - 10; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+                ++textPixels;
+    EXPECT_GT (textPixels, 20) << "no title drawn";
+
+    // Every button inside the dialog, at the bottom.
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            EXPECT_TRUE (dialog.getLocalBounds().contains (button->getBounds())) << button->getButtonText();
 }
 }

@@ -51,7 +51,7 @@ protected:
     }
 
     // Ends a dialog the way its buttons do and lets its callback run.
-    bool finish (juce::AlertWindow& dialog, int result)
+    bool finish (DialogBox& dialog, int result)
     {
         dialog.exitModalState (result);
         return pumpMessagesUntil ([this, &dialog] { return ! editor->getOpenDialogs().contains (&dialog); });
@@ -66,7 +66,7 @@ protected:
     }
 
     // The buttons that end the dialog.
-    static std::vector<std::pair<juce::String, int>> buttonsOf (const juce::AlertWindow& dialog)
+    static std::vector<std::pair<juce::String, int>> buttonsOf (const DialogBox& dialog)
     {
         std::vector<std::pair<juce::String, int>> buttons;
         for (auto* child : dialog.getChildren())
@@ -77,7 +77,7 @@ protected:
     }
 
     // Every text a dialog shows or holds in its fields.
-    static juce::String everythingShownIn (const juce::AlertWindow& dialog)
+    static juce::String everythingShownIn (const DialogBox& dialog)
     {
         juce::String shown = dialog.getName() + "\n" + dialog.getDescription();
         std::function<void (const juce::Component&)> collect = [&] (const juce::Component& c)
@@ -478,7 +478,7 @@ TEST_F (KeyDialogs, AnOpenDialogClosesWithTheWindow)
 class KeyDialogReach : public KeyDialogs
 {
 protected:
-    static juce::TextButton& buttonOf (juce::AlertWindow& dialog, const juce::String& caption)
+    static juce::TextButton& buttonOf (DialogBox& dialog, const juce::String& caption)
     {
         for (auto* child : dialog.getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == caption)
@@ -618,3 +618,187 @@ TEST_F (KeyDialogs, WebSearchKeyIsMaskedNeverShownAndReplacedOnlyWhenTyped)
     EXPECT_EQ (openDialog (ai::KeyPrompt::setupRequired).getTextEditor ("websearchkey"), nullptr);
 }
 }
+
+namespace
+{
+//------------------------------------------------------------------------------
+TEST_F (KeyDialogs, AStoredWebSearchKeyCanBeRemovedWithItsBoxAndOnlyWithIt)
+{
+    auto removeBoxOf = [] (DialogBox& dialog) -> juce::ToggleButton*
+    {
+        for (auto* child : dialog.getChildren())
+            if (auto* box = dynamic_cast<juce::ToggleButton*> (child))
+                return box;
+        return nullptr;
+    };
+
+    reopen ("sk-stored", AIProvider::OpenAI);
+    EXPECT_EQ (removeBoxOf (openDialog (ai::KeyPrompt::aiSettings)), nullptr);   // nothing stored, nothing to remove
+    ASSERT_TRUE (finish (*editor->getOpenDialogs().getLast(), KeyDialog::cancelResult));
+
+    processor.webSearchKey = "tvly-secret-1";
+    processor.webSearchBaseUrl = "https://search.proxy.example";
+
+    // Left unticked, Save keeps the key.
+    auto& first = openDialog (ai::KeyPrompt::aiSettings);
+    auto* box = removeBoxOf (first);
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getButtonText(), "Remove the stored web search key");
+    EXPECT_FALSE (box->getToggleState());
+    ASSERT_TRUE (finish (first, KeyDialog::saveResult));
+    EXPECT_EQ (processor.webSearchKey, "tvly-secret-1");
+
+    auto& second = openDialog (ai::KeyPrompt::aiSettings);
+    removeBoxOf (second)->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (finish (second, KeyDialog::saveResult));
+
+    EXPECT_TRUE (processor.webSearchKey.isEmpty());
+    EXPECT_EQ (processor.apiKey, "sk-stored");
+    EXPECT_EQ (editor->statusLabel.getText(), "OpenAI configured");
+    EXPECT_TRUE (settingsFile().webSearchKey.isEmpty());
+    EXPECT_FALSE (SettingsFile::fileIn (settings.folder).loadFileAsString().contains ("webSearchKey"));
+
+    // Nothing stored any more: the field asks for one, and no box is offered.
+    auto& third = openDialog (ai::KeyPrompt::aiSettings);
+    EXPECT_EQ (third.getTextEditor ("websearchkey")->getTextToShowWhenEmpty(), "Paste your web search key here...");
+    EXPECT_EQ (removeBoxOf (third), nullptr);
+}
+
+TEST_F (KeyDialogs, ASettingsFileThatCannotBeWrittenIsReportedAndNeverShownAsConfigured)
+{
+    // A folder that cannot be made, whoever runs the test: its parent is a file.
+    testing_support::ScratchFolder scratch;
+    const auto blocker = scratch.folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.create());
+
+    QuorvaneProcessor unwritable { blocker.getChildFile ("Quorvane") };
+    unwritable.presetLocations.roots.clear();
+    QuorvaneEditor window (unwritable);
+
+    // No key stored: "AI Settings" opens by itself.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.getOpenDialogs().size() == 1; }));
+    auto& dialog = *window.getOpenDialogs()[0];
+    dialog.getTextEditor ("apikey")->setText ("sk-unsaved");
+    dialog.exitModalState (KeyDialog::saveResult);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! window.getOpenDialogs().contains (&dialog); }));
+
+    EXPECT_NE (window.statusLabel.getText(), "OpenAI configured");
+    EXPECT_EQ (window.statusLabel.getText(), "Settings not saved");
+    ASSERT_EQ (window.getOpenDialogs().size(), 1);
+    EXPECT_EQ (window.getOpenDialogs()[0]->getName(), "Settings Not Saved");
+    EXPECT_TRUE (window.getOpenDialogs()[0]->getDescription().contains (SettingsFile::fileIn (blocker.getChildFile ("Quorvane")).getFullPathName()));
+    EXPECT_FALSE (SettingsFile::fileIn (blocker.getChildFile ("Quorvane")).exists());
+
+    // The key works in this instance until it closes.
+    EXPECT_EQ (unwritable.apiKey, "sk-unsaved");
+}
+
+//------------------------------------------------------------------------------
+// Every instance in a host (and every host on the machine) shares one settings file: what
+// one stores, the others use from their next request on, and a save writes only what
+// its own dialog changed.
+class SharedSettings : public ::testing::Test
+{
+protected:
+    SharedSettings()
+    {
+        for (auto* processor : { &drums, &vocals })
+            processor->presetLocations.roots.clear();
+
+        drumsEditor = std::make_unique<QuorvaneEditor> (drums);
+        vocalsEditor = std::make_unique<QuorvaneEditor> (vocals);
+    }
+
+    // The file as the first instance found it: every provider on the old server.
+    bool storeInitialSettings()
+    {
+        StoredSettings initial;
+        initial.apiKey = "sk-old";
+        for (auto provider : { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google })
+            initial.services[provider].baseUrl = oldServer.baseUrl();
+        return SettingsFile::save (settings.folder, initial);
+    }
+
+    static bool saveFromDialog (QuorvaneEditor& window, const juce::String& address, const juce::String& key,
+                                const juce::String& webSearchKey)
+    {
+        window.showApiKeyDialog();
+        auto& dialog = *window.getOpenDialogs().getLast();
+        if (address.isNotEmpty())
+            dialog.getTextEditor ("address")->setText (address);
+        dialog.getTextEditor ("apikey")->setText (key);
+        dialog.getTextEditor ("websearchkey")->setText (webSearchKey);
+        dialog.exitModalState (KeyDialog::saveResult);
+        return pumpMessagesUntil ([&] { return window.getOpenDialogs().isEmpty(); });
+    }
+
+    static std::vector<FakeProviderServer::Request> chatRequestsTo (const FakeProviderServer& server)
+    {
+        std::vector<FakeProviderServer::Request> chats;
+        for (const auto& request : server.requests())
+            if (request.path == "/v1/chat/completions")
+                chats.push_back (request);
+        return chats;
+    }
+
+    bool ask (QuorvaneEditor& window, FakeProviderServer& server)
+    {
+        server.replyWith ({ 200, replies::openAIAnswer ("Fine as it is.") });
+        window.callOpenAI ("How is the mix?");
+        return pumpMessagesUntil ([&] { return ! window.isProcessing; });
+    }
+
+    FakeProviderServer oldServer, newServer;
+    testing_support::ScratchFolder settings;
+    const bool initialStored = storeInitialSettings();
+    QuorvaneProcessor drums { settings.folder };
+    QuorvaneProcessor vocals { settings.folder };
+    std::unique_ptr<QuorvaneEditor> drumsEditor, vocalsEditor;
+};
+
+TEST_F (SharedSettings, AnInstanceUsesTheKeyAndAddressAnotherOneStoredAndSavesOnlyWhatItChanged)
+{
+    ASSERT_TRUE (initialStored);
+    ASSERT_TRUE (saveFromDialog (*drumsEditor, newServer.baseUrl(), "sk-new", {}));
+    EXPECT_EQ (drumsEditor->statusLabel.getText(), "OpenAI configured");
+
+    // The other window's next question goes to the new address with the new key.
+    ASSERT_TRUE (ask (*vocalsEditor, newServer));
+    EXPECT_TRUE (chatRequestsTo (oldServer).empty());
+    ASSERT_EQ (chatRequestsTo (newServer).size(), 1u);
+    EXPECT_EQ (chatRequestsTo (newServer)[0].header ("authorization"), "Bearer sk-new");
+
+    // Its own save (a web search key only) leaves the other's key and address alone.
+    ASSERT_TRUE (saveFromDialog (*vocalsEditor, {}, {}, "tvly-vocals"));
+    const auto stored = SettingsFile::load (SettingsFile::fileIn (settings.folder));
+    EXPECT_EQ (stored.apiKey, "sk-new");
+    EXPECT_EQ (stored.services.openAI.baseUrl, newServer.baseUrl());
+    EXPECT_EQ (stored.services.anthropic.baseUrl, oldServer.baseUrl());
+    EXPECT_EQ (stored.webSearchKey, "tvly-vocals");
+
+    // And the first instance takes that up at its next request.
+    EXPECT_TRUE (drumsEditor->checkApiKeyAndPrompt());
+    EXPECT_EQ (drums.webSearchKey, "tvly-vocals");
+    EXPECT_EQ (drums.apiKey, "sk-new");
+}
+
+TEST_F (SharedSettings, AChangeAnotherProcessWroteIsUsedFromTheNextRequestOn)
+{
+    ASSERT_TRUE (initialStored);
+
+    // Another host on this machine replaces the file.
+    StoredSettings elsewhere;
+    elsewhere.apiKey = "sk-from-another-host";
+    elsewhere.services.openAI.baseUrl = newServer.baseUrl();
+    ASSERT_TRUE (SettingsFile::save (settings.folder, elsewhere));
+
+    ASSERT_TRUE (ask (*drumsEditor, newServer));
+    EXPECT_TRUE (chatRequestsTo (oldServer).empty());
+    ASSERT_EQ (chatRequestsTo (newServer).size(), 1u);
+    EXPECT_EQ (chatRequestsTo (newServer)[0].header ("authorization"), "Bearer sk-from-another-host");
+
+    // The dialog opened next shows what the file holds now.
+    drumsEditor->showApiKeyDialog();
+    EXPECT_EQ (drumsEditor->getOpenDialogs().getLast()->getTextEditor ("address")->getText(), newServer.baseUrl());
+}
+} // namespace

@@ -35,7 +35,7 @@ class MidiGeneration : public ConversationFixture
 protected:
     MidiGeneration() { editor->midiClipFolder = clips.folder; }
 
-    juce::AlertWindow* openDialog()
+    DialogBox* openDialog()
     {
         const auto before = editor->getOpenDialogs().size();
         editor->requestMidiGeneration();
@@ -43,7 +43,7 @@ protected:
         return dialogs.size() > before ? dialogs.getLast() : nullptr;
     }
 
-    bool finish (juce::AlertWindow& dialog, int result)
+    bool finish (DialogBox& dialog, int result)
     {
         dialog.exitModalState (result);
         return pumpMessagesUntil ([this, &dialog] { return ! editor->getOpenDialogs().contains (&dialog); });
