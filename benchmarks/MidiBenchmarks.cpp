@@ -10,6 +10,9 @@
 //   MidiFileRead/N   readMidiFile on a file of N tempo events followed by N notes.
 //   MidiFileReadThroughFramework/N   the same with the framework's
 //                    convertTimestampTicksToSeconds, as the reader did before.
+//   MidiFileReadStruckAgain/N, ...ThroughFramework/N   a file of N note-ons of one
+//                    key and no note-off, read by readMidiFile and the framework's
+//                    way (readFrom pairing the notes, then its tick conversion).
 
 #include "midi/GeneratedMidiFile.h"
 #include "midi/MidiFileSummary.h"
@@ -76,19 +79,9 @@ void ClipBuildThroughSequence (benchmark::State& state)
 }
 BENCHMARK (ClipBuildThroughSequence)->Arg (10000)->Arg (80000)->Unit (benchmark::kMillisecond)->Iterations (1);
 
-juce::File tempoHeavyFile (int count)
+juce::File fileOf (const juce::String& name, const juce::MidiMessageSequence& track)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quorvane-bench-tempo-" + juce::String (count) + ".mid");
-
-    juce::MidiMessageSequence track;
-    for (int i = 0; i < count; ++i)
-        track.addEvent (juce::MidiMessage::tempoMetaEvent (400000 + i % 200000), i);
-    for (int i = 0; i < count; ++i)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 24, (juce::uint8) 100), count + i * 10);
-        track.addEvent (juce::MidiMessage::noteOff (1, 60 + i % 24), count + i * 10 + 5);
-    }
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 
     juce::MidiFile midiFile;
     midiFile.setTicksPerQuarterNote (96);
@@ -97,6 +90,36 @@ juce::File tempoHeavyFile (int count)
     juce::FileOutputStream out (file);
     midiFile.writeTo (out);
     return file;
+}
+
+juce::File tempoHeavyFile (int count)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < count; ++i)
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (400000 + i % 200000), i);
+    for (int i = 0; i < count; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 24, (juce::uint8) 100), count + i * 10);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60 + i % 24), count + i * 10 + 5);
+    }
+    return fileOf ("quorvane-bench-tempo-" + juce::String (count) + ".mid", track);
+}
+
+juce::File struckAgainFile (int count)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < count; ++i)
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), i * 10);
+    return fileOf ("quorvane-bench-struck-" + juce::String (count) + ".mid", track);
+}
+
+void readThroughFramework (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midiFile;
+    midiFile.readFrom (stream);
+    midiFile.convertTimestampTicksToSeconds();
+    benchmark::DoNotOptimize (midi::summariseMidi (midiFile).midiNoteCount);
 }
 
 void MidiFileRead (benchmark::State& state)
@@ -115,15 +138,31 @@ void MidiFileReadThroughFramework (benchmark::State& state)
     const auto file = tempoHeavyFile ((int) state.range (0));
 
     for (auto _ : state)
-    {
-        juce::FileInputStream stream (file);
-        juce::MidiFile midiFile;
-        midiFile.readFrom (stream);
-        midiFile.convertTimestampTicksToSeconds();
-        benchmark::DoNotOptimize (midi::summariseMidi (midiFile).midiNoteCount);
-    }
+        readThroughFramework (file);
 
     file.deleteFile();
 }
 BENCHMARK (MidiFileReadThroughFramework)->Arg (40000)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+void MidiFileReadStruckAgain (benchmark::State& state)
+{
+    const auto file = struckAgainFile ((int) state.range (0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (midi::readMidiFile (file).summary.midiNoteCount);
+
+    file.deleteFile();
+}
+BENCHMARK (MidiFileReadStruckAgain)->Arg (200000)->Unit (benchmark::kMillisecond);
+
+void MidiFileReadStruckAgainThroughFramework (benchmark::State& state)
+{
+    const auto file = struckAgainFile ((int) state.range (0));
+
+    for (auto _ : state)
+        readThroughFramework (file);
+
+    file.deleteFile();
+}
+BENCHMARK (MidiFileReadStruckAgainThroughFramework)->Arg (200000)->Unit (benchmark::kMillisecond)->Iterations (1);
 } // namespace

@@ -1,6 +1,7 @@
 #include "analysis/FeatureText.h"
 
 #include "analysis/PitchClasses.h"
+#include "text/JsonString.h"
 #include "text/Utf8Text.h"
 
 
@@ -57,9 +58,9 @@ juce::String formatFeatureText (const AnalysisSnapshot& s, const juce::String& t
         "    \"lowest_note\": " + integer (s.lowestNote) + ",",
         "    \"highest_note\": " + integer (s.highestNote),
         "  },",
-        // Only double quotes are escaped; every other character goes through as it is,
-        // once the host's bytes are well-formed text.
-        "  \"track_name\": \"" + text::nameFromOutside (trackName).replace ("\"", "\\\"") + "\"",
+        // Hosts let a track be named anything, backslashes and line breaks included: the
+        // name is written as a JSON string once the host's bytes are well-formed text.
+        "  \"track_name\": \"" + text::jsonStringContent (text::nameFromOutside (trackName)) + "\"",
         "}"
     };
 

@@ -167,8 +167,24 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
     juce::int64 velocitySum = 0;
     double latestTime = 0.0;
 
+    const auto noteOff = [&] (int note, double time)
+    {
+        const auto found = activeNotes.find (note);
+        if (found == activeNotes.end())
+            return;
+
+        notes.push_back ({ found->second.start, time, found->first, found->second.velocity });
+        activeNotes.erase (found);
+        latestTime = std::max (latestTime, time);
+    };
+
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
+        // Where a key starts again on its channel before its note-off, the framework's
+        // reader puts a note-off (updateMatchedPairs); so does this pass, without the
+        // reader's insertion into the middle of the track for each one.
+        bool sounding[16][128] {};
+
         for (const auto* event : *file.getTrack (t))
         {
             const auto& message = event->message;
@@ -176,6 +192,11 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
 
             if (message.isNoteOn (false))
             {
+                auto& keyOnChannel = sounding[message.getChannel() - 1][message.getNoteNumber()];
+                if (keyOnChannel)
+                    noteOff (message.getNoteNumber(), time);
+                keyOnChannel = true;
+
                 const auto note = message.getNoteNumber();
                 const auto velocity = (int) message.getVelocity();
                 activeNotes[note] = { time, velocity };
@@ -187,13 +208,8 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
             }
             else if (message.isNoteOff (true))
             {
-                const auto found = activeNotes.find (message.getNoteNumber());
-                if (found == activeNotes.end())
-                    continue;
-
-                notes.push_back ({ found->second.start, time, found->first, found->second.velocity });
-                activeNotes.erase (found);
-                latestTime = std::max (latestTime, time);
+                sounding[message.getChannel() - 1][message.getNoteNumber()] = false;
+                noteOff (message.getNoteNumber(), time);
             }
         }
     }
@@ -231,8 +247,11 @@ MidiFileReading readMidiFile (const juce::File& file)
 
     reading.outcome = MidiReadOutcome::invalid;
 
+    // Without the reader's own note-off pairing: it inserts into the middle of the track
+    // for every key struck again while it sounds, which grows with the square of the
+    // events; the summary pairs them the same way itself.
     juce::MidiFile midiFile;
-    if (! midiFile.readFrom (stream) || midiFile.getTimeFormat() == 0)
+    if (! midiFile.readFrom (stream, false) || midiFile.getTimeFormat() == 0)
         return reading;
 
     int events = 0;

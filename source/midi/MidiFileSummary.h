@@ -30,7 +30,9 @@ struct MidiFileSummary
 
 // Summarises a file whose time stamps are already in seconds. Notes pair by
 // note number alone, across channels and tracks: a note-on restarts a number
-// that is sounding, and a note-off ends whichever note holds that number.
+// that is sounding, and a note-off ends whichever note holds that number. A key
+// struck again on the same track and channel before its note-off ends the first
+// note there, as the framework's reader pairs them (read with or without its pairs).
 MidiFileSummary summariseMidi (const juce::MidiFile& fileInSeconds);
 
 enum class MidiReadOutcome

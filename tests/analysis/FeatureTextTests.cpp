@@ -109,7 +109,7 @@ TEST (FeatureText, EveryFieldInItsFormat)
     "lowest_note": 60,
     "highest_note": 67
   },
-  "track_name": "Lead \"Vox\" \ take 2"
+  "track_name": "Lead \"Vox\" \\ take 2"
 })";
 
     EXPECT_EQ (analysis::formatFeatureText (s, "Lead \"Vox\" \\ take 2"), juce::String (expected));
@@ -136,19 +136,42 @@ std::ostream& operator<< (std::ostream& os, const TrackNameCase& c) { return os 
 
 class TrackNameLine : public ::testing::TestWithParam<TrackNameCase> {};
 
-TEST_P (TrackNameLine, EscapesDoubleQuotesOnlyAndEndsWithoutALineFeed)
+// The name is a JSON string as JSON writes it: a backslash or a control character
+// copied as it is would end the string early or break the text the model reads, while
+// every ordinary name (non-ASCII and '/' included) stays exactly as it was.
+TEST_P (TrackNameLine, IsAJsonStringAndTheTextEndsWithoutALineFeed)
 {
     const auto text = analysis::formatFeatureText ({}, GetParam().trackName);
-    EXPECT_TRUE (text.endsWith ("\n  \"track_name\": \"" + GetParam().written + "\"\n}"));
+    EXPECT_TRUE (text.endsWith ("\n  \"track_name\": \"" + GetParam().written + "\"\n}")) << text;
     EXPECT_FALSE (text.endsWithChar ('\n'));
+
+    // Its only control characters are the line feeds between its 33 lines, and a JSON
+    // reader gives the name back.
+    int controls = 0;
+    for (auto c : text)
+        controls += c < 0x20 ? 1 : 0;
+    EXPECT_EQ (controls, 32);
+    EXPECT_EQ (juce::JSON::parse (text)["track_name"].toString(), GetParam().trackName);
+}
+
+juce::String withCharacter (const char* before, juce::juce_wchar c, const char* after)
+{
+    return juce::String (before) + juce::String::charToString (c) + after;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, TrackNameLine, ::testing::Values (
     TrackNameCase { "empty", {}, {} },
     TrackNameCase { "plain", "Drums", "Drums" },
+    TrackNameCase { "punctuation and a slash", "Bus 1/2 (L+R) & FX: 50%", "Bus 1/2 (L+R) & FX: 50%" },
     TrackNameCase { "quotes", "\"a\"\"b\"", "\\\"a\\\"\\\"b\\\"" },
-    TrackNameCase { "backslash, tab and line feed as they are", "a\\b\tc\nd", "a\\b\tc\nd" },
-    TrackNameCase { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9")), juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9")) }));
+    TrackNameCase { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")),
+                    juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")) },
+    TrackNameCase { "backslash", "C:\\Drums\\", "C:\\\\Drums\\\\" },
+    TrackNameCase { "backslash before a quote", "a\\\"", "a\\\\\\\"" },
+    TrackNameCase { "line feed, return and tab", "Vox\r\nlead\ttake", "Vox\\r\\nlead\\ttake" },
+    TrackNameCase { "backspace and form feed", "a\bb\fc", "a\\bb\\fc" },
+    TrackNameCase { "other control characters", withCharacter ("a", 0x01, "b\x1f" "c\x07"), "a\\u0001b\\u001fc\\u0007" },
+    TrackNameCase { "delete is no control character to JSON", "a\x7f" "b", "a\x7f" "b" }));
 
 // ----------------------------------------------------------------------------
 

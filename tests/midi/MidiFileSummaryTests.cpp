@@ -196,6 +196,58 @@ INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
                  midi::MidiReadOutcome::read }));
 
 //------------------------------------------------------------------------------
+// Keys struck again before their note-off: the framework's reader put a note-off there
+// (inserting it into the middle of the track, each time, which grew with the square of
+// the events); the summary now pairs them itself, to the same figures.
+TEST (MidiFileRead, KeysStruckAgainPairAsTheFrameworksReaderPairedThem)
+{
+    using juce::MidiMessage;
+    const auto on = [] (int channel, int key, int velocity) { return MidiMessage::noteOn (channel, key, (juce::uint8) velocity); };
+    const auto off = [] (int channel, int key) { return MidiMessage::noteOff (channel, key); };
+
+    const auto trackOfEvents = [] (std::initializer_list<std::pair<double, MidiMessage>> events)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& [tick, message] : events)
+            track.addEvent (message, tick);
+        return track;
+    };
+
+    const std::vector<std::vector<juce::MidiMessageSequence>> files {
+        { trackOfEvents ({ { 0, on (1, 60, 100) }, { 100, on (1, 60, 90) }, { 200, on (1, 60, 80) }, { 300, off (1, 60) } }) },
+        { trackOfEvents ({ { 0, on (1, 60, 100) }, { 100, on (2, 60, 90) }, { 200, off (1, 60) }, { 300, off (2, 60) } }) },
+        { trackOfEvents ({ { 0, on (1, 62, 100) }, { 50, on (1, 62, 0) }, { 60, on (1, 62, 70) }, { 70, off (1, 62) }, { 80, off (1, 62) } }) },
+        { trackOfEvents ({ { 0, on (1, 64, 100) }, { 100, on (1, 64, 90) } }),
+          trackOfEvents ({ { 50, on (1, 64, 80) }, { 150, off (1, 64) }, { 160, on (1, 64, 60) }, { 170, on (1, 64, 50) }, { 400, off (1, 64) } }) },
+    };
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        testing_support::ScratchFolder scratch;
+        juce::MidiFile written;
+        written.setTicksPerQuarterNote (96);
+        for (const auto& track : files[i])
+            written.addTrack (track);
+        const auto path = scratch.folder.getChildFile ("struck-again.mid");
+        {
+            juce::FileOutputStream out (path);
+            ASSERT_TRUE (written.writeTo (out));
+        }
+
+        juce::FileInputStream in (path);
+        juce::MidiFile framework;
+        ASSERT_TRUE (framework.readFrom (in));
+        framework.convertTimestampTicksToSeconds();
+        const auto expected = midi::summariseMidi (framework);
+
+        const auto reading = midi::readMidiFile (path);
+        ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+        EXPECT_EQ (reading.summary.midiNoteCount, expected.midiNoteCount) << "file " << i;
+        EXPECT_EQ (midi::midiAnalysisQuestion (reading.summary), midi::midiAnalysisQuestion (expected)) << "file " << i;
+    }
+}
+
+//------------------------------------------------------------------------------
 // Tempo maps with changes on several tracks, at the same tick, between time
 // signatures, at the events' own ticks; and SMPTE time.
 TEST (MidiFileTime, TicksBecomeTheSecondsTheFrameworkGivesToTheLastBit)
