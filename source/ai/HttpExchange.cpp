@@ -3,9 +3,10 @@
 
 #include "ai/ProviderProfiles.h"
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,185 +18,326 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // Cancels the stream when the deadline passes. JUCE's stream may block inside its
-    // connection step for as long as the server stays silent; cancelling it from another
-    // thread is the one way out that JUCE offers.
     // Set while every running exchange is being called off (the plug-in is going away).
     std::atomic<bool> callingOffAll { false };
 
-    class Watchdog
+    // How long the exchange's loop waits for the network before it looks again at its
+    // deadline, its stop request and the call to end everything: a stop is kept within
+    // this, whatever the server does.
+    constexpr int lookAgainMs = 25;
+
+    void initialiseLibcurl()
     {
-    public:
-        Watchdog (Clock::time_point deadline, std::function<void()> onExpiry, std::shared_ptr<ExchangeControl> control)
-            : thread ([this, deadline, expire = std::move (onExpiry), control = std::move (control)]
-                      {
-                          std::unique_lock<std::mutex> lock (mutex);
-                          for (;;)
-                          {
-                              const auto nextLook = std::min (deadline, Clock::now() + std::chrono::milliseconds (50));
-                              if (wake.wait_until (lock, nextLook, [this] { return stopped; }))
-                                  return;
-
-                              if (Clock::now() >= deadline || callingOffAll.load()
-                                  || (control != nullptr && control->isStopped()))
-                                  break;
-                          }
-
-                          fired = true;
-                          lock.unlock();
-                          expire();
-                      })
-        {
-        }
-
-        ~Watchdog() { stop(); }
-
-        void stop()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                stopped = true;
-            }
-            wake.notify_all();
-
-            if (thread.joinable())
-                thread.join();
-        }
-
-        bool hasFired() const { return fired; }
-
-    private:
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool stopped = false;
-        std::atomic<bool> fired { false };
-        std::thread thread;
-    };
-
-    void configure (juce::WebInputStream& stream, const HttpRequest& request, const ExchangeLimits& limits)
-    {
-        if (request.headers.isNotEmpty())
-            stream.withExtraHeaders (request.headers);
-
-        if (limits.connectionTimeoutMs != 0)
-            stream.withConnectionTimeout (limits.connectionTimeoutMs);
-
-        // Keys travel in custom headers, which a redirect would hand to whatever host it
-        // names; the services never redirect their interfaces, so a redirect is reported
-        // as its status instead of being followed.
-        stream.withNumRedirectsToFollow (0);
-
-        // JUCE picks POST when there is a body and GET otherwise.
-        const juce::String implied (request.body.isNotEmpty() ? "POST" : "GET");
-        if (request.method.isNotEmpty() && request.method != implied)
-            stream.withCustomRequestCommand (request.method);
+        // Reference-counted in libcurl and never undone: the framework's own transfers
+        // share the library, and a cleanup at unload would pull it from under them.
+        static const auto result = curl_global_init (CURL_GLOBAL_DEFAULT);
+        juce::ignoreUnused (result);
     }
 
-    // Whether a body is an event stream, from its first bytes: JUCE's Linux stream drops
-    // the first response header (often Content-Type), so the header cannot be trusted.
-    // An event stream opens with a field ("data:", "event:", "id:", "retry:") or a
-    // comment (":"); a whole answer opens with JSON or plain text. The bytes read to
-    // decide are handed back in opening.
-    bool opensAnEventStream (juce::WebInputStream& stream, std::string& opening)
-    {
-        char byte = 0;
-        while (stream.read (&byte, 1) == 1)
-        {
-            opening.push_back (byte);
-            if (juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) byte))
-                continue;
+    struct EasyHandle    { void operator() (CURL* h) const      { curl_easy_cleanup (h); } };
+    struct MultiHandle   { void operator() (CURLM* h) const     { curl_multi_cleanup (h); } };
+    struct HeaderList    { void operator() (curl_slist* l) const { curl_slist_free_all (l); } };
+    struct UrlHandle     { void operator() (CURLU* h) const     { curl_url_cleanup (h); } };
 
-            return byte == ':' || byte == 'd' || byte == 'e' || byte == 'i' || byte == 'r';
+    bool isEventStreamType (const std::string& contentType)
+    {
+        const auto mediaType = juce::String (contentType).upToFirstOccurrenceOf (";", false, false).trim();
+        return mediaType.equalsIgnoreCase ("text/event-stream");
+    }
+
+    // One transfer's state, filled by libcurl's callbacks on the exchange's own thread.
+    struct Transfer
+    {
+        CURL* easy = nullptr;
+        const BodyPieces* pieces = nullptr;
+        const ExchangeControl* control = nullptr;
+        Clock::time_point deadline;
+        size_t maxBytes = 0;
+
+        std::string contentType;
+        bool sawContentType = false;
+        std::string body;           // a whole answer, or the opening of a body not yet judged
+        std::string unfinishedLine; // of an event stream: what follows its last line end
+        size_t total = 0;
+
+        bool judged = false;
+        bool streamed = false;
+        bool tooLong = false;
+        bool cutShort = false;      // by the deadline, a stop or the call to end everything
+
+        bool shouldEnd() const
+        {
+            return Clock::now() >= deadline || callingOffAll.load()
+                || (control != nullptr && control->isStopped());
         }
-        return false;
+
+        // An answer is an event stream when the server says so. Without a Content-Type
+        // the first bytes tell: an event stream opens with a field ("data:", "event:",
+        // "id:", "retry:") or a comment (":"), a whole answer with JSON or plain text.
+        void judge()
+        {
+            long status = 0;
+            curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status);
+
+            if (pieces == nullptr || *pieces == nullptr || status != 200)
+            {
+                judged = true;
+                return;
+            }
+
+            if (sawContentType)
+            {
+                judged = true;
+                streamed = isEventStreamType (contentType);
+                return;
+            }
+
+            const auto first = body.find_first_not_of (" \t\r\n");
+            if (first == std::string::npos)
+                return;
+
+            judged = true;
+            const auto c = body[first];
+            streamed = c == ':' || c == 'd' || c == 'e' || c == 'i' || c == 'r';
+        }
+
+        // Hands on every complete line, several at a time: an event shows as soon as its
+        // last line is in, and a stop or a cut never hands on half a line. A bare CR ends
+        // a line too.
+        void handOn (const char* bytes, size_t size)
+        {
+            size_t end = size;
+            while (end > 0 && bytes[end - 1] != '\n' && bytes[end - 1] != '\r')
+                --end;
+
+            if (end == 0)
+            {
+                unfinishedLine.append (bytes, size);
+                return;
+            }
+
+            if (unfinishedLine.empty())
+            {
+                (*pieces) (bytes, end);
+            }
+            else
+            {
+                unfinishedLine.append (bytes, end);
+                (*pieces) (unfinishedLine.data(), unfinishedLine.size());
+                unfinishedLine.clear();
+            }
+
+            unfinishedLine.append (bytes + end, size - end);
+        }
+
+        size_t take (const char* bytes, size_t size)
+        {
+            // Returning less than was given ends the transfer.
+            if (shouldEnd())
+            {
+                cutShort = true;
+                return 0;
+            }
+
+            total += size;
+            if (total > maxBytes)
+            {
+                tooLong = true;
+                return 0;
+            }
+
+            if (judged)
+            {
+                if (streamed)
+                    handOn (bytes, size);
+                else
+                    body.append (bytes, size);
+                return size;
+            }
+
+            body.append (bytes, size);
+            judge();
+
+            if (judged && streamed)
+            {
+                std::string opening;
+                opening.swap (body);
+                handOn (opening.data(), opening.size());
+            }
+            return size;
+        }
+
+        void takeHeader (const char* line, size_t size)
+        {
+            const juce::String text (juce::CharPointer_UTF8 (line), juce::CharPointer_UTF8 (line + size));
+
+            // Each response (an interim "100 Continue", then the answer) brings its own.
+            if (text.startsWith ("HTTP/"))
+            {
+                contentType.clear();
+                sawContentType = false;
+            }
+            else if (text.startsWithIgnoreCase ("content-type:"))
+            {
+                contentType = text.fromFirstOccurrenceOf (":", false, false).trim().toStdString();
+                sawContentType = true;
+            }
+        }
+    };
+
+    size_t receiveBody (char* bytes, size_t size, size_t count, void* transfer)
+    {
+        return static_cast<Transfer*> (transfer)->take (bytes, size * count);
+    }
+
+    size_t receiveHeader (char* bytes, size_t size, size_t count, void* transfer)
+    {
+        static_cast<Transfer*> (transfer)->takeHeader (bytes, size * count);
+        return size * count;
+    }
+
+    std::unique_ptr<curl_slist, HeaderList> headerList (const juce::String& headers)
+    {
+        curl_slist* list = nullptr;
+        auto append = [&list] (const char* line)
+        {
+            if (auto* longer = curl_slist_append (list, line))
+                list = longer;
+        };
+
+        for (const auto& line : juce::StringArray::fromLines (headers))
+            if (line.trim().isNotEmpty())
+                append (line.toRawUTF8());
+
+        // libcurl would ask a large body to wait for "100 Continue", which some servers
+        // never send: a second lost on every picture.
+        append ("Expect:");
+        return std::unique_ptr<curl_slist, HeaderList> (list);
     }
 
     HttpResponse exchangeUntil (Clock::time_point deadline, const HttpRequest& request, const ExchangeLimits& limits,
                                 const BodyPieces& pieces, const std::shared_ptr<ExchangeControl>& control)
     {
-        auto url = juce::URL (request.url);
-        if (request.body.isNotEmpty())
-            url = url.withPOSTData (request.body);
-
-        // The stream that URL::createInputStream would build, held here so that the
-        // watchdog can cancel it while it waits for the server.
-        juce::WebInputStream stream (url, false);
-        configure (stream, request, limits);
-
-        Watchdog watchdog (deadline, [&stream] { stream.cancel(); }, control);
-
-        const bool connected = stream.connect (nullptr);
-        const int statusCode = stream.getStatusCode();
-        std::string opening;
-        const bool streamed = connected && ! stream.isError() && pieces != nullptr && statusCode == 200
-                              && opensAnEventStream (stream, opening);
-
-        juce::MemoryOutputStream received;
-        const auto maxBytes = (size_t) juce::jmax (0, limits.maxReplyBytes);
-        bool tooLong = opening.size() > maxBytes;
-
-        if (streamed && ! tooLong)
-        {
-            // JUCE's read waits until it has every byte asked for, so an event stream is
-            // read a byte at a time and handed on a line at a time: an event shows as
-            // soon as its last line is in, not when the next event fills a buffer. The
-            // cap counts every byte of the stream.
-            std::string line (opening);
-            auto total = opening.size();
-            char byte = 0;
-            while (! watchdog.hasFired() && stream.read (&byte, 1) == 1)
-            {
-                if (++total > maxBytes)
-                {
-                    tooLong = true;
-                    break;
-                }
-
-                line.push_back (byte);
-                if (byte == '\n')
-                {
-                    pieces (line.data(), line.size());
-                    line.clear();
-                }
-            }
-
-            if (! line.empty() && ! watchdog.hasFired() && ! tooLong)
-                pieces (line.data(), line.size());
-        }
-        else if (connected && ! stream.isError() && ! tooLong)
-        {
-            received.write (opening.data(), opening.size());
-
-            char buffer[16384];
-            while (! watchdog.hasFired())
-            {
-                const auto count = stream.read (buffer, (int) sizeof (buffer));
-                if (count <= 0)
-                    break;
-
-                if (received.getDataSize() + (size_t) count > (size_t) juce::jmax (0, limits.maxReplyBytes))
-                {
-                    tooLong = true;
-                    break;
-                }
-
-                received.write (buffer, (size_t) count);
-            }
-        }
-
-        watchdog.stop();
+        initialiseLibcurl();
 
         HttpResponse response;
-        response.streamed = streamed;
+        response.stopped = control != nullptr && control->isStopped();
+
+        // Declared before the handles that point at them, so they outlive the handles.
+        Transfer transfer;
+        const auto headers = headerList (request.headers);
+        const std::string body (request.body.toStdString());
+
+        // The address as addressProblem judged it: libcurl reads the same text the same way.
+        std::unique_ptr<CURLU, UrlHandle> url (curl_url());
+        std::unique_ptr<CURL, EasyHandle> easy (curl_easy_init());
+        std::unique_ptr<CURLM, MultiHandle> multi (curl_multi_init());
+        if (url == nullptr || easy == nullptr || multi == nullptr
+            || curl_url_set (url.get(), CURLUPART_URL, request.url.trim().toRawUTF8(), 0) != CURLUE_OK)
+            return response;
+
+        char* scheme = nullptr;
+        const bool plainHttp = curl_url_get (url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+                               && juce::String (scheme).equalsIgnoreCase ("http");
+        curl_free (scheme);
+
+        transfer.easy = easy.get();
+        transfer.pieces = &pieces;
+        transfer.control = control.get();
+        transfer.deadline = deadline;
+        transfer.maxBytes = (size_t) juce::jmax (0, limits.maxReplyBytes);
+
+        auto* h = easy.get();
+
+        curl_easy_setopt (h, CURLOPT_CURLU, url.get());
+        curl_easy_setopt (h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt (h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt (h, CURLOPT_USERAGENT, "Quorvane");
+        curl_easy_setopt (h, CURLOPT_HTTPHEADER, headers.get());
+
+        // Keys travel in custom headers, which a redirect would hand to whatever host it
+        // names; the services never redirect their interfaces, so a redirect is reported
+        // as its status instead of being followed.
+        curl_easy_setopt (h, CURLOPT_FOLLOWLOCATION, 0L);
+
+        // A proxy named by the environment would read a plain-http key on its way to a
+        // local server, and could pass it on anywhere; https goes through it encrypted.
+        if (plainHttp)
+            curl_easy_setopt (h, CURLOPT_PROXY, "");
+
+        if (! body.empty())
+        {
+            curl_easy_setopt (h, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.size());
+            curl_easy_setopt (h, CURLOPT_POSTFIELDS, body.data());
+        }
+
+        const juce::String implied (body.empty() ? "GET" : "POST");
+        if (request.method.isNotEmpty() && request.method != implied)
+            curl_easy_setopt (h, CURLOPT_CUSTOMREQUEST, request.method.toRawUTF8());
+
+        if (limits.connectionTimeoutMs > 0)
+        {
+            // Also the longest silence tolerated once connected: a model that thinks
+            // before its first byte sends nothing for a while.
+            curl_easy_setopt (h, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectionTimeoutMs);
+            curl_easy_setopt (h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt (h, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, (limits.connectionTimeoutMs + 999) / 1000));
+        }
+
+        curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, receiveBody);
+        curl_easy_setopt (h, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt (h, CURLOPT_HEADERFUNCTION, receiveHeader);
+        curl_easy_setopt (h, CURLOPT_HEADERDATA, &transfer);
+
+        if (curl_multi_add_handle (multi.get(), h) != CURLM_OK)
+            return response;
+
+        // The transfer runs here, on the exchange's own thread, in short steps: between
+        // them the deadline and the stop request are looked at, so neither waits for the
+        // server to send something.
+        CURLcode result = CURLE_FAILED_INIT;
+        for (int running = 1; running > 0;)
+        {
+            if (transfer.shouldEnd())
+            {
+                transfer.cutShort = true;
+                break;
+            }
+
+            if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+                break;
+
+            int queued = 0;
+            while (auto* message = curl_multi_info_read (multi.get(), &queued))
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+
+            if (running > 0)
+            {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+                curl_multi_poll (multi.get(), nullptr, 0, (int) juce::jlimit<long long> (0, lookAgainMs, left), nullptr);
+            }
+        }
+
+        curl_multi_remove_handle (multi.get(), h);
+
+        long status = 0;
+        curl_easy_getinfo (h, CURLINFO_RESPONSE_CODE, &status);
+
+        response.streamed = transfer.streamed;
         response.stopped = control != nullptr && control->isStopped();
 
         // Too late, stopped, refused, too long or broken off half-way: none of it is a
         // whole answer.
-        if (watchdog.hasFired() || tooLong || ! connected || stream.isError())
+        if (transfer.cutShort || transfer.tooLong || result != CURLE_OK)
             return response;
 
-        response.statusCode = statusCode;
-        response.text = textFromUtf8Bytes (received.getData(), received.getDataSize());
+        if (transfer.streamed && ! transfer.unfinishedLine.empty())
+            pieces (transfer.unfinishedLine.data(), transfer.unfinishedLine.size());
+
+        response.statusCode = (int) status;
+        if (! transfer.streamed)
+            response.text = textFromUtf8Bytes (transfer.body.data(), transfer.body.size());
         return response;
     }
 }
@@ -298,15 +440,7 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, limits.overallLimitMs));
 
-    try
-    {
-        return exchangeUntil (deadline, request, limits, pieces, control);
-    }
-    catch (const std::system_error&)
-    {
-        // No thread for the watchdog: without it the limit could not be kept.
-        return {};
-    }
+    return exchangeUntil (deadline, request, limits, pieces, control);
 }
 
 void startExchangeTask (std::function<HttpResponse()> task,

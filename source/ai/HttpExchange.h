@@ -32,7 +32,8 @@ struct HttpResponse
 };
 
 // Lets whoever started an exchange end it early: the exchange then ends at once (within
-// a few tens of milliseconds) as status 0 with stopped set. Shared between threads.
+// a few tens of milliseconds, whatever the server is doing) as status 0 with stopped
+// set. Shared between threads.
 class ExchangeControl
 {
 public:
@@ -43,20 +44,23 @@ private:
     std::atomic<bool> stopRequested { false };
 };
 
-// Where an event stream's body goes as it arrives, on the exchange's own thread, a line
-// at a time. Used only when the server answers 200 with "text/event-stream"; any other
-// answer is collected whole into HttpResponse::text as usual.
+// Where an event stream's body goes as it arrives, on the exchange's own thread: as
+// many whole lines as have come (a piece ends at a LF or a bare CR), and at the end of
+// the body whatever followed its last line end. Used only when the server answers 200
+// with "text/event-stream" (or, naming no type, with a body that opens like one); any
+// other answer is collected whole into HttpResponse::text as usual.
 using BodyPieces = std::function<void (const char* bytes, size_t size)>;
 
 struct ExchangeLimits
 {
-    // JUCE applies this to the connection and also as the longest silence it tolerates
-    // (curl's low-speed limit, NSURLRequest's timeout interval): a model that thinks
-    // before its first byte needs more than the 30 s a plain chat model did.
+    // The limit on connecting, and also the longest silence tolerated once connected: a
+    // model that thinks before its first byte needs more than the 30 s a plain chat
+    // model did.
     int connectionTimeoutMs = 120000;
 
-    // Reaching it ends the exchange as status 0 whatever the server is doing, so a
-    // stalled reply can never hold the waiting state forever.
+    // Reaching it ends the exchange as status 0 whatever the server is doing (silent,
+    // dribbling, still connecting), so a stalled reply can never hold the waiting state
+    // forever.
     int overallLimitMs = 180000;
 
     // A reply longer than this is broken off and reported as status 0: no answer the
@@ -78,7 +82,8 @@ HttpRequest toHttpRequest (const ProviderRequest& request);
 
 // Blocking; call it from a worker thread, never from the message thread. An address
 // that ai::addressProblem refuses (plain http:// to a host outside the local network,
-// another scheme) is not contacted at all: status 0.
+// another scheme) is not contacted at all: status 0. Plain http:// never goes through a
+// proxy named by the environment (it would read the key); https:// may.
 HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits);
 
 // The same exchange for an answer that may come as an event stream, and that its

@@ -1,7 +1,10 @@
 #include "ai/ProviderProfiles.h"
 
+#include <curl/curl.h>
+
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace ai
@@ -218,6 +221,48 @@ bool isLocalNetworkHost (const juce::String& hostName)
     return false;
 }
 
+namespace
+{
+    struct UrlHandle { void operator() (CURLU* h) const { curl_url_cleanup (h); } };
+
+    // The host that libcurl connects to for this address, lower case: it decodes percent
+    // escapes, reads "134744072" or "0x7f.1" as IPv4 addresses and takes whatever comes
+    // before the last "@" as credentials. Nothing when libcurl refuses the address.
+    std::optional<juce::String> hostAsLibcurlReadsIt (const juce::String& address)
+    {
+        const std::unique_ptr<CURLU, UrlHandle> url (curl_url());
+        if (url == nullptr || curl_url_set (url.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
+            return std::nullopt;
+
+        char* host = nullptr;
+        if (curl_url_get (url.get(), CURLUPART_HOST, &host, CURLU_URLDECODE) != CURLUE_OK)
+            return std::nullopt;
+
+        const auto result = juce::String (juce::CharPointer_UTF8 (host)).toLowerCase();
+        curl_free (host);
+        return result;
+    }
+
+    // A host as it may be judged for a key in clear text: plain ASCII letters, digits,
+    // "-", "_" and dots, or an IPv6 literal (its zone, "%25eth0", names only the
+    // network card). Anything else could turn into another name on the way: a percent
+    // escape, a character that name conversion makes into a dot, a trailing dot that
+    // sends a name past the local search domains to the DNS.
+    bool isPlainLocalHost (juce::String host)
+    {
+        if (host.startsWithChar ('['))
+        {
+            if (host.contains ("%25"))
+                host = host.upToFirstOccurrenceOf ("%25", false, false) + "]";
+
+            return host.endsWithChar (']') && host.containsOnly ("[]0123456789abcdef:.") && isLocalNetworkHost (host);
+        }
+
+        return host.isNotEmpty() && host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-_.")
+            && ! host.endsWithChar ('.') && isLocalNetworkHost (host);
+    }
+}
+
 juce::String addressProblem (const juce::String& url)
 {
     const auto address = url.trim();
@@ -230,7 +275,13 @@ juce::String addressProblem (const juce::String& url)
     if (afterScheme.isEmpty() || afterScheme.startsWithChar ('/') || hostOf (address).isEmpty())
         return "The address has no host name.";
 
-    if (scheme == "http" && ! isLocalNetworkHost (hostOf (address)))
+    const auto reached = hostAsLibcurlReadsIt (address);
+    if (! reached.has_value())
+        return "This is not a valid address.";
+
+    // Judged both as written and as reached, so that no reading of the address takes
+    // the key elsewhere.
+    if (scheme == "http" && ! (isPlainLocalHost (hostOf (address)) && isPlainLocalHost (*reached)))
         return "Use https:// for this address: plain http:// would send the key unencrypted, "
                "so it is allowed only for this computer and the local network.";
 

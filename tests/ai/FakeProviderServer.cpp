@@ -52,7 +52,7 @@ FakeProviderServer::FakeProviderServer()
         }
 
         auto next = std::make_shared<size_t> (0);
-        out.set_chunked_content_provider ("text/event-stream",
+        out.set_chunked_content_provider (reply.eventsContentType,
                                           [this, reply, next] (size_t, httplib::DataSink& sink)
                                           {
                                               if (! waitUnlessReleased (reply.eventDelayMs))
@@ -73,6 +73,8 @@ FakeProviderServer::FakeProviderServer()
                                                                                        std::chrono::steady_clock::now().time_since_epoch()).count()));
                                               return sink.write (event.data(), event.size());
                                           });
+        if (reply.eventsContentType.empty())
+            out.headers.erase ("Content-Type");
     };
 
     server->Get (".*", handle);

@@ -41,11 +41,12 @@ public:
         std::vector<std::pair<std::string, std::string>> headers {};
 
         // Not empty: the body is sent as these pieces, each after eventDelayMs, with the
-        // content type "text/event-stream" (the body member is not sent). "{sent-us}" in
+        // content type eventsContentType (the body member is not sent). "{sent-us}" in
         // a piece becomes the steady clock's time in microseconds as it is sent.
         std::vector<std::string> events {};
         int eventDelayMs = 0;
         bool dropAfterEvents = false;   // break the connection instead of ending the body
+        std::string eventsContentType = "text/event-stream";   // empty: no Content-Type header
     };
 
     FakeProviderServer();

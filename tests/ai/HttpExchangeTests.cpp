@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -238,21 +240,40 @@ struct ScopedEnvironment
 
 TEST_F (ExchangeWithFakeServer, AnAddressThatWouldCarryTheKeyInClearTextIsNeverContacted)
 {
-    // Plain http:// goes through this proxy setting, so any request made would land here.
+    // Any request made through a proxy from the environment would land here.
     const ScopedEnvironment proxy ("http_proxy", server.baseUrl());
+    const ScopedEnvironment allProxy ("ALL_PROXY", server.baseUrl());
+    const ScopedEnvironment noProxy ("NO_PROXY", "");
     server.replyWith ({ 200, replies::openAIModelList ({ "m" }) });
 
-    for (const auto* url : { "http://api.example.com/v1/models", "http://134744072/v1/models", "gopher://gpu-box/v1/models" })
+    for (const auto* url : { "http://api.example.com/v1/models", "http://134744072/v1/models", "gopher://gpu-box/v1/models",
+                             "http://evil%2ecom/v1/models", "http://8%2e8%2e8%2e8/v1/models", "http://localhost@evil.com/v1/models" })
     {
         const auto response = ai::performExchange ({ "GET", url, "Authorization: Bearer sk-secret-key", {} }, quickLimits);
         EXPECT_EQ (response.statusCode, 0) << url;
     }
     EXPECT_TRUE (server.requests().empty());
+}
 
-    // The route itself works: a local-network name may have the key in clear text.
-    const auto allowed = ai::performExchange ({ "GET", "http://gpu-box/v1/models", "Authorization: Bearer sk-secret-key", {} },
-                                              quickLimits);
-    EXPECT_EQ (allowed.statusCode, 200);
+TEST_F (ExchangeWithFakeServer, PlainHttpGoesStraightToTheServerNeverThroughAProxyFromTheEnvironment)
+{
+    // A proxy would see the key in clear text on its way to a local address that the
+    // user trusts with it, and could pass it on anywhere.
+    FakeProviderServer proxyServer;
+    proxyServer.replyWith ({ 200, replies::openAIModelList ({ "from-the-proxy" }) });
+    server.replyWith ({ 200, replies::openAIModelList ({ "from-the-server" }) });
+
+    const ScopedEnvironment proxy ("http_proxy", proxyServer.baseUrl());
+    const ScopedEnvironment allProxy ("ALL_PROXY", proxyServer.baseUrl());
+    const ScopedEnvironment noProxy ("NO_PROXY", "");
+    const ScopedEnvironment lowerNoProxy ("no_proxy", "");
+
+    const auto response = ai::performExchange ({ "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer sk-secret-key", {} },
+                                               quickLimits);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_TRUE (response.text.contains ("from-the-server"));
+    EXPECT_TRUE (proxyServer.requests().empty());
     ASSERT_EQ (server.requests().size(), 1u);
     EXPECT_EQ (server.lastRequest().header ("authorization"), "Bearer sk-secret-key");
 }
@@ -344,5 +365,155 @@ TEST_F (ExchangeWithFakeServer, AStalledRequestStillCompletesOnTheMessageThread)
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 10000));
     EXPECT_EQ (received.statusCode, 0);
     EXPECT_TRUE (received.text.isEmpty());
+}
+
+// Servers that keep the connection busy without ever answering: "200" and then nothing,
+// or a space now and then for half a minute, or no status at all.
+struct IdleServerCase
+{
+    const char* name;
+    FakeProviderServer::Reply reply;
+    bool asksForAStream;
+};
+
+void PrintTo (const IdleServerCase& c, std::ostream* os) { *os << c.name; }
+
+FakeProviderServer::Reply dribbling (const std::string& contentType, const std::string& piece, int everyMs, int count)
+{
+    FakeProviderServer::Reply reply;
+    reply.events.assign ((size_t) count, piece);
+    reply.eventDelayMs = everyMs;
+    reply.eventsContentType = contentType;
+    return reply;
+}
+
+const IdleServerCase idleServers[] {
+    { "spaces after 200, event stream asked for", dribbling ("text/event-stream", " ", 20, 1500), true },
+    { "spaces after 200, no content type", dribbling ("", " ", 20, 1500), true },
+    { "spaces after 200, whole answer", dribbling ("application/json", " ", 20, 1500), false },
+    { "silence after 200", dribbling ("text/event-stream", "data: late\n\n", 30000, 1), true },
+    { "no status at all", { 200, "", "application/json", 0, true }, true },
+};
+
+class IdleServer : public ExchangeWithFakeServer, public ::testing::WithParamInterface<IdleServerCase>
+{
+protected:
+    ai::HttpResponse exchange (ai::ExchangeLimits limits, std::shared_ptr<ai::ExchangeControl> control = {})
+    {
+        server.replyWith (GetParam().reply);
+        const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+        const ai::BodyPieces pieces = [this] (const char*, size_t size) { piecesSize += size; };
+        return ai::performExchange (ai::toHttpRequest (request), limits, GetParam().asksForAStream ? pieces : nullptr, control);
+    }
+
+    std::atomic<size_t> piecesSize { 0 };
+};
+
+TEST_P (IdleServer, EndsAtTheOverallLimitAsStatusZero)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const auto response = exchange ({ 30000, 700 });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ (response.statusCode, 0);
+    EXPECT_TRUE (response.text.isEmpty());
+    EXPECT_FALSE (response.stopped);
+    // The server would go on for half a minute; the limit, not the server, ends it.
+    EXPECT_LT (elapsed, std::chrono::seconds (5));
+}
+
+TEST_P (IdleServer, AStopEndsItAtOnce)
+{
+    auto control = std::make_shared<ai::ExchangeControl>();
+    std::chrono::steady_clock::time_point stoppedAt;
+
+    std::thread stopper ([&]
+    {
+        server.waitForRequests (1);
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        stoppedAt = std::chrono::steady_clock::now();
+        control->stop();
+    });
+
+    const auto response = exchange ({ 60000, 60000 }, control);
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+
+    EXPECT_EQ (response.statusCode, 0);
+    EXPECT_TRUE (response.stopped);
+    EXPECT_LT (ended - stoppedAt, std::chrono::milliseconds (500));
+}
+
+TEST_P (IdleServer, CallingOffAllEndsItAtOnce)
+{
+    // What closing the project does while such a server holds an exchange.
+    std::chrono::steady_clock::time_point calledOffAt;
+    bool done = false;
+    ai::HttpResponse received { -1, "x" };
+    server.replyWith (GetParam().reply);
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+    ai::startExchange (ai::toHttpRequest (request), { 60000, 60000 },
+                       GetParam().asksForAStream ? ai::BodyPieces ([] (const char*, size_t) {}) : ai::BodyPieces(), nullptr,
+                       [&] (ai::HttpResponse r) { received = r; done = true; });
+
+    ASSERT_TRUE (server.waitForRequests (1));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    calledOffAt = std::chrono::steady_clock::now();
+    ai::callOffAllExchanges();
+    EXPECT_LT (std::chrono::steady_clock::now() - calledOffAt, std::chrono::milliseconds (500));
+
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 5000));
+    EXPECT_EQ (received.statusCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, IdleServer, ::testing::ValuesIn (idleServers),
+                          [] (const auto& testInfo) { return std::to_string (testInfo.index); });
+
+TEST_F (ExchangeWithFakeServer, AnEventStreamDeliveredAtOnceArrivesWholeInLargePieces)
+{
+    // 1 MB of events in one write. Handing them on a byte or a line at a time made a
+    // fast server's long answer stall; the pieces now follow what the network delivers.
+    std::string stream;
+    while (stream.size() < 1000000)
+        stream += "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"Cut 2 dB at 250 Hz. \"}}]}\n\n";
+
+    server.replyWith (dribbling ("text/event-stream", stream, 0, 1));
+
+    std::string received;
+    size_t calls = 0;
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
+                                               [&] (const char* bytes, size_t size) { received.append (bytes, size); ++calls; }, nullptr);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_TRUE (response.streamed);
+    EXPECT_EQ (received, stream);
+    EXPECT_LT (calls, stream.size() / 1000);
+}
+
+TEST_F (ExchangeWithFakeServer, AnEventStreamIsHandedOnInWholeLinesUntilItEnds)
+{
+    // Each piece ends at a line end (LF or a bare CR), so a stop or a cut never hands on
+    // half an event line; the rest of an unterminated last line comes once the body ends.
+    auto reply = dribbling ("text/event-stream", "", 30, 0);
+    reply.events = { "data: one\n\nda", "ta: two\r", "\ndata: thr", "ee" };
+    server.replyWith (reply);
+
+    std::vector<std::string> pieces;
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
+                                               [&] (const char* bytes, size_t size) { pieces.emplace_back (bytes, size); }, nullptr);
+
+    EXPECT_EQ (response.statusCode, 200);
+    ASSERT_FALSE (pieces.empty());
+    std::string whole;
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        whole += pieces[i];
+        if (i + 1 < pieces.size())
+            EXPECT_TRUE (pieces[i].back() == '\n' || pieces[i].back() == '\r') << pieces[i];
+    }
+    EXPECT_EQ (whole, "data: one\n\ndata: two\r\ndata: three");
+    EXPECT_EQ (pieces.back(), "data: three");
 }
 } // namespace

@@ -174,4 +174,41 @@ INSTANTIATE_TEST_SUITE_P (Table, KeyAddresses, ::testing::Values (
     AddressCase { "file:///etc/passwd", false },
     AddressCase { "api.openai.com", false },
     AddressCase { "https://", false }));
+
+// libcurl reads the host part its own way before it connects: it decodes percent
+// escapes, reads numbers in any base as IPv4 addresses, takes what precedes the last
+// "@" as credentials and converts international names. An address is judged by the
+// host it really reaches.
+INSTANTIATE_TEST_SUITE_P (AsLibcurlReadsIt, KeyAddresses, ::testing::Values (
+    AddressCase { "http://evil%2ecom", false },
+    AddressCase { "http://8%2e8%2e8%2e8/v1", false },
+    AddressCase { "http://gpu%2dbox:11434", false },
+    AddressCase { "http://%6c%6fcalhost", false },
+    AddressCase { "http://evil\xef\xbc\x8e" "com", false },         // a full-width dot: evil.com once converted
+    AddressCase { "http://b\xc3\xbc" "cher.local", false },
+    AddressCase { "http://localhost%00.evil.com", false },
+    AddressCase { "http://localhost@evil.com", false },
+    AddressCase { "http://localhost:8080@evil.com/v1", false },
+    AddressCase { "http://[::1]@evil.com", false },
+    AddressCase { "http://evil.com#@localhost", false },
+    AddressCase { "http://evil.com?@localhost", false },
+    AddressCase { "http://evil.com:80@localhost:8080", true },     // credentials "evil.com:80" for this computer
+    AddressCase { "http://127.0.0.1.evil.com", false },
+    AddressCase { "http://127.1", false },
+    AddressCase { "http://2130706433", false },
+    AddressCase { "http://localhost.", false },                     // a trailing dot asks the DNS
+    AddressCase { "http://studio.local.:1234", false },
+    AddressCase { "http://evil.com.", false },
+    AddressCase { "http://ai.", false },                            // a top-level domain, not a machine here
+    AddressCase { "http://localhost..", false },
+    AddressCase { "HTTP://LOCALHOST:11434/V1", true },
+    AddressCase { "http://Studio.LOCAL", true },
+    AddressCase { "http://API.OPENAI.COM", false },
+    AddressCase { "http://[::1]", true },
+    AddressCase { "http://[::FFFF:127.0.0.1]:8080", true },
+    AddressCase { "http://[fe80::1%25eth0]:8080", true },
+    AddressCase { "http://[2001:db8::1%25eth0]", false },
+    AddressCase { "http://localhost:99999", false },
+    AddressCase { "http://local host", false },
+    AddressCase { "https://evil%2ecom/v1", true }));              // the key is encrypted whatever the host
 } // namespace
