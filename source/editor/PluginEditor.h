@@ -7,8 +7,6 @@
 #include "ai/ProviderProfiles.h"
 #include "ai/ReplyExtraction.h"
 #include "analysis/AudioFileImport.h"
-#include "midi/MidiFileSummary.h"
-#include "midi/MidiGenerationRequest.h"
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
@@ -17,6 +15,8 @@
 #include "editor/EditorHandle.h"
 #include "editor/ImportBrowser.h"
 #include "editor/RequestKinds.h"
+#include "midi/MidiFileSummary.h"
+#include "midi/MidiGenerationRequest.h"
 #include "presets/PresetInfo.h"
 #include "presets/PresetRecommendation.h"
 #include "presets/PresetScan.h"
@@ -277,8 +277,8 @@ private:
     void showRefusal (const juce::String& text);
     void letRunningRequestGoWithTheChat (const char* reason);
 
-    // A refusal stays in the status line this long before the animation (or the text it
-    // covered) comes back.
+    // Until then (millisecond counter; 0: none) a refusal stays in the status line; then
+    // the animation, or the text it covered, comes back.
     juce::uint32 refusalShownUntil = 0;
     juce::String refusalText, statusBeforeRefusal;
 

@@ -302,6 +302,7 @@ TEST_F (FileInput, TheImportDialogOpensInsideTheWindow)
 
     dialog->getOpenButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getImportBrowser() == nullptr; }));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->hasMidiSummary; }));
     EXPECT_EQ (editor->midiNoteCount, 2);
     ASSERT_TRUE (waitForReply());
 

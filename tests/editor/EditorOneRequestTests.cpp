@@ -26,7 +26,8 @@ protected:
     // An answer that shows "Cut 2 dB" and would then go on for half a minute.
     FakeProviderServer::Reply lingeringStream (AIProvider provider)
     {
-        auto events = provider == AIProvider::Google ? replies::googleStream ({ "Cut 2 dB" })
+        // Google's last piece carries its end: the stream lingers before it.
+        auto events = provider == AIProvider::Google ? replies::googleStream ({ "Cut 2 dB", " at 250 Hz" })
                                                      : replies::openAIStream ({ "Cut 2 dB" });
         const auto endEvents = provider == AIProvider::Google ? 1 : 2;
         events.insert (events.end() - endEvents, 300, ": still thinking\n\n");
