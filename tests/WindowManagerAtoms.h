@@ -12,7 +12,7 @@ namespace testing_support
 // window it makes, even one never shown; the server answers BadAtom and, outside a
 // standalone application, Xlib's default handler ends the process. The plug-in's dialogs
 // make no native window (they are components inside the editor; the host test
-// QuorvaneHostNoWindowManagerTests shows it without these atoms), but any framework window
+// HostWithoutWindowManager.* shows it without these atoms), but any framework window
 // a test puts on the desktop would still end the whole run without them. Tests type into
 // dialogs through a window without a native peer (HeadlessDialogHost).
 //

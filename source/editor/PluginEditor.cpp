@@ -94,8 +94,10 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     recommendButton.setEnabled (false);
     addAndMakeVisible (recommendButton);
 
-    // Posted, so the dialog opens once the host has put the window on screen.
+    // A key another instance stored since this one last looked counts as stored.
     processorRef.refreshSettings();
+
+    // Posted, so the dialog opens once the host has put the window on screen.
     if (processorRef.apiKey.isEmpty())
         postToEditor ([] (QuorvaneEditor& editor) { editor.showApiKeyDialog(); });
 

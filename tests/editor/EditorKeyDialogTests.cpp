@@ -650,6 +650,9 @@ TEST_F (KeyDialogs, AStoredWebSearchKeyCanBeRemovedWithItsBoxAndOnlyWithIt)
 
     auto& second = openDialog (ai::KeyPrompt::aiSettings);
     removeBoxOf (second)->setToggleState (true, juce::sendNotificationSync);
+    testing_support::savePng (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f),
+                              "dialog-ai-settings-remove-web-search-key.png");
+    EXPECT_TRUE (second.getLocalBounds().contains (removeBoxOf (second)->getBounds()));
     ASSERT_TRUE (finish (second, KeyDialog::saveResult));
 
     EXPECT_TRUE (processor.webSearchKey.isEmpty());

@@ -58,8 +58,15 @@ bool usesXlibsDefaultErrorHandler (const Xlib& x11)
     return current == x11.get<Handler> ("_XDefaultError");
 }
 
+// Runs alone, under an X server of its own (see CMakeLists.txt): Xlib's default handler
+// ends the process at the first X error the plug-in causes.
 TEST (HostWithoutWindowManager, OpensTheEditorWithNoKeyStoredAndLives)
 {
+    // No key stored: a settings folder of its own, empty, whatever the machine holds.
+    const juce::TemporaryFile config;
+    ASSERT_TRUE (config.getFile().createDirectory());
+    setenv ("XDG_CONFIG_HOME", config.getFile().getFullPathName().toRawUTF8(), 1);
+
     const Xlib x11;
     ASSERT_TRUE (x11.loaded());
 
