@@ -1,29 +1,35 @@
-// A picture dropped on the window, fitted to a provider's limits. The first byte chooses
-// the extension and the limits: a provider's own, or limits so tight that every picture
-// the framework can decode is decoded, scaled and encoded again.
+// A dropped picture's bytes through the picture codecs. The first byte chooses what
+// follows the decoding: the picture encoded again as PNG or as JPEG and read back, a
+// pixel limit so tight that most pictures are refused, or the framework's other formats
+// behind the header check alone.
 #include "FuzzSupport.h"
 
-#include "ai/ImageAnalysis.h"
+#include "image/PictureCodecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
 
-    static const char* const extensions[] { ".png", ".jpg", ".gif", ".webp" };
-    const auto extension = extensions[data[0] % std::size (extensions)];
+    const auto choice = data[0] % 4;
+    const juce::MemoryBlock bytes (data + 1, size - 1);
+    const auto mostPixels = choice == 2 ? (juce::int64) 64 * 64 : image::mostDecodedPixels;
 
-    const auto limitsChoice = (data[0] / std::size (extensions)) % 4;
-    const auto limits = limitsChoice < 3 ? ai::imageLimitsFor (fuzz::providerFor ((uint8_t) limitsChoice))
-                                         : ai::ImageLimits { 1, 0, 0, 32, false };
+    image::headerSize (bytes);
+    const auto picture = image::decodePicture (bytes, mostPixels);
+    if (! picture.isValid())
+        return 0;
 
-    const auto file = fuzz::InputFiles::get().write (juce::String ("dropped") + extension, data + 1, size - 1);
-    const auto prepared = ai::prepareDroppedImage (file, limits, 1000);
+    fuzz::require ((juce::int64) picture.getWidth() * picture.getHeight() <= mostPixels,
+                   "a decoded picture keeps within the pixel limit");
 
-    if (prepared.check == ai::DroppedImageCheck::ready)
+    // Encoding again is what fitting a picture to a provider does; small pictures only,
+    // so the fuzzer spends its time on the decoders.
+    if (choice < 2 && (juce::int64) picture.getWidth() * picture.getHeight() <= 1 << 20)
     {
-        fuzz::require (prepared.mimeType.startsWith ("image/"), "a prepared picture has an image type");
-        ai::imagePreviewText (prepared.base64);
+        const auto encoded = choice == 0 ? image::encodePng (picture) : image::encodeJpeg (picture, 0.85f);
+        const auto again = image::decodePicture (encoded);
+        fuzz::require (again.getBounds() == picture.getBounds(), "an encoded picture reads back at its size");
     }
     return 0;
 }
