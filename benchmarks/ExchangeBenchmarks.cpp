@@ -25,6 +25,46 @@ std::string eventStreamOf (size_t bytes)
     return stream;
 }
 
+// The transfer and the event parser alone: what the exchange itself costs.
+void BM_EventStreamDeliveredAtOnce_EventsOnly (benchmark::State& state)
+{
+    testing_support::FakeProviderServer server;
+    const auto stream = eventStreamOf ((size_t) state.range (0));
+
+    testing_support::FakeProviderServer::Reply reply;
+    reply.events = { stream };
+    server.replyWith (reply);
+
+    const auto endpoint = ai::resolveEndpoint (AIProvider::OpenAI, { server.baseUrl(), "" });
+    const auto request = ai::toHttpRequest (ai::composeStreamedConversationRequest (endpoint, "k", "SYS", {}, "Hi"));
+
+    size_t events = 0, pieces = 0;
+    for (auto _ : state)
+    {
+        ai::ServerSentEvents parser;
+        events = 0;
+        pieces = 0;
+        const auto response = ai::performExchange (request, { 60000, 600000 },
+                                                   [&] (const char* bytes, size_t size)
+                                                   {
+                                                       ++pieces;
+                                                       events += parser.feed (bytes, size).size();
+                                                   },
+                                                   nullptr);
+        events += parser.finish().size();
+        if (response.statusCode != 200)
+            state.SkipWithError ("the stream did not arrive whole");
+    }
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) stream.size());
+    state.counters["stream_bytes"] = (double) stream.size();
+    state.counters["events"] = (double) events;
+    state.counters["pieces"] = (double) pieces;
+}
+BENCHMARK (BM_EventStreamDeliveredAtOnce_EventsOnly)
+    ->Arg (16 << 10)->Arg (64 << 10)->Arg (256 << 10)->Arg (1 << 20)
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit (benchmark::kMillisecond);
+
 // The exchange's whole work on one streamed answer, from the loopback connection to the
 // answer text, on the calling thread: the HTTP transfer, the event parser, each
 // provider event's JSON and the copy of the answer so far that goes to the message thread.

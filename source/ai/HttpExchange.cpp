@@ -6,7 +6,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -39,10 +41,32 @@ namespace
     struct HeaderList    { void operator() (curl_slist* l) const { curl_slist_free_all (l); } };
     struct UrlHandle     { void operator() (CURLU* h) const     { curl_url_cleanup (h); } };
 
+    // Header bytes are the server's: read as bytes, never decoded as text (a broken UTF-8
+    // sequence must not lead a decoder past the end).
+    bool startsWithIgnoringCase (const std::string& text, const char* prefix)
+    {
+        const auto length = std::strlen (prefix);
+        if (text.size() < length)
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if (std::tolower ((unsigned char) text[i]) != std::tolower ((unsigned char) prefix[i]))
+                return false;
+        return true;
+    }
+
+    std::string trimmed (const std::string& text)
+    {
+        const auto first = text.find_first_not_of (" \t\r\n");
+        if (first == std::string::npos)
+            return {};
+        return text.substr (first, text.find_last_not_of (" \t\r\n") - first + 1);
+    }
+
     bool isEventStreamType (const std::string& contentType)
     {
-        const auto mediaType = juce::String (contentType).upToFirstOccurrenceOf (";", false, false).trim();
-        return mediaType.equalsIgnoreCase ("text/event-stream");
+        const auto mediaType = trimmed (contentType.substr (0, contentType.find (';')));
+        return mediaType.size() == std::strlen ("text/event-stream") && startsWithIgnoringCase (mediaType, "text/event-stream");
     }
 
     // One transfer's state, filled by libcurl's callbacks on the exchange's own thread.
@@ -55,8 +79,7 @@ namespace
         size_t maxBytes = 0;
 
         std::string contentType;
-        bool sawContentType = false;
-        std::string body;           // a whole answer, or the opening of a body not yet judged
+        std::string body;           // a whole answer
         std::string unfinishedLine; // of an event stream: what follows its last line end
         size_t total = 0;
 
@@ -71,34 +94,14 @@ namespace
                 || (control != nullptr && control->isStopped());
         }
 
-        // An answer is an event stream when the server says so. Without a Content-Type
-        // the first bytes tell: an event stream opens with a field ("data:", "event:",
-        // "id:", "retry:") or a comment (":"), a whole answer with JSON or plain text.
+        // An answer is an event stream when the server says so in its Content-Type.
         void judge()
         {
+            judged = true;
+
             long status = 0;
             curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status);
-
-            if (pieces == nullptr || *pieces == nullptr || status != 200)
-            {
-                judged = true;
-                return;
-            }
-
-            if (sawContentType)
-            {
-                judged = true;
-                streamed = isEventStreamType (contentType);
-                return;
-            }
-
-            const auto first = body.find_first_not_of (" \t\r\n");
-            if (first == std::string::npos)
-                return;
-
-            judged = true;
-            const auto c = body[first];
-            streamed = c == ':' || c == 'd' || c == 'e' || c == 'i' || c == 'r';
+            streamed = pieces != nullptr && *pieces != nullptr && status == 200 && isEventStreamType (contentType);
         }
 
         // Hands on every complete line, several at a time: an event shows as soon as its
@@ -146,42 +149,25 @@ namespace
                 return 0;
             }
 
-            if (judged)
-            {
-                if (streamed)
-                    handOn (bytes, size);
-                else
-                    body.append (bytes, size);
-                return size;
-            }
+            if (! judged)
+                judge();
 
-            body.append (bytes, size);
-            judge();
-
-            if (judged && streamed)
-            {
-                std::string opening;
-                opening.swap (body);
-                handOn (opening.data(), opening.size());
-            }
+            if (streamed)
+                handOn (bytes, size);
+            else
+                body.append (bytes, size);
             return size;
         }
 
-        void takeHeader (const char* line, size_t size)
+        void takeHeader (const char* bytes, size_t size)
         {
-            const juce::String text (juce::CharPointer_UTF8 (line), juce::CharPointer_UTF8 (line + size));
+            const std::string line (bytes, size);
 
             // Each response (an interim "100 Continue", then the answer) brings its own.
-            if (text.startsWith ("HTTP/"))
-            {
+            if (line.rfind ("HTTP/", 0) == 0)
                 contentType.clear();
-                sawContentType = false;
-            }
-            else if (text.startsWithIgnoreCase ("content-type:"))
-            {
-                contentType = text.fromFirstOccurrenceOf (":", false, false).trim().toStdString();
-                sawContentType = true;
-            }
+            else if (startsWithIgnoringCase (line, "content-type:"))
+                contentType = trimmed (line.substr (std::strlen ("content-type:")));
         }
     };
 

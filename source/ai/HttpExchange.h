@@ -47,8 +47,8 @@ private:
 // Where an event stream's body goes as it arrives, on the exchange's own thread: as
 // many whole lines as have come (a piece ends at a LF or a bare CR), and at the end of
 // the body whatever followed its last line end. Used only when the server answers 200
-// with "text/event-stream" (or, naming no type, with a body that opens like one); any
-// other answer is collected whole into HttpResponse::text as usual.
+// with the Content-Type "text/event-stream"; any other answer is collected whole into
+// HttpResponse::text as usual.
 using BodyPieces = std::function<void (const char* bytes, size_t size)>;
 
 struct ExchangeLimits

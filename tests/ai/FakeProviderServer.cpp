@@ -73,8 +73,6 @@ FakeProviderServer::FakeProviderServer()
                                                                                        std::chrono::steady_clock::now().time_since_epoch()).count()));
                                               return sink.write (event.data(), event.size());
                                           });
-        if (reply.eventsContentType.empty())
-            out.headers.erase ("Content-Type");
     };
 
     server->Get (".*", handle);

@@ -46,7 +46,7 @@ public:
         std::vector<std::string> events {};
         int eventDelayMs = 0;
         bool dropAfterEvents = false;   // break the connection instead of ending the body
-        std::string eventsContentType = "text/event-stream";   // empty: no Content-Type header
+        std::string eventsContentType = "text/event-stream";
     };
 
     FakeProviderServer();

@@ -389,8 +389,9 @@ FakeProviderServer::Reply dribbling (const std::string& contentType, const std::
 
 const IdleServerCase idleServers[] {
     { "spaces after 200, event stream asked for", dribbling ("text/event-stream", " ", 20, 1500), true },
-    { "spaces after 200, no content type", dribbling ("", " ", 20, 1500), true },
+    { "spaces after 200 as plain text, event stream asked for", dribbling ("text/plain", " ", 20, 1500), true },
     { "spaces after 200, whole answer", dribbling ("application/json", " ", 20, 1500), false },
+    { "a flood of spaces after 200", dribbling ("text/event-stream", " ", 0, 400000), true },
     { "silence after 200", dribbling ("text/event-stream", "data: late\n\n", 30000, 1), true },
     { "no status at all", { 200, "", "application/json", 0, true }, true },
 };
@@ -516,4 +517,40 @@ TEST_F (ExchangeWithFakeServer, AnEventStreamIsHandedOnInWholeLinesUntilItEnds)
     EXPECT_EQ (whole, "data: one\n\ndata: two\r\ndata: three");
     EXPECT_EQ (pieces.back(), "data: three");
 }
+
+// Every header of the answer is read, the first one too: its Content-Type says whether
+// the body is an event stream, whatever the body looks like.
+struct ContentTypeCase
+{
+    const char* name;
+    std::string contentType;
+    bool expectStreamed;
+};
+
+void PrintTo (const ContentTypeCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamByContentType : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ContentTypeCase> {};
+
+TEST_P (StreamByContentType, TheHeaderDecidesWhatAnEventStreamIs)
+{
+    const std::string body = "data: {\"choices\":[]}\n\n";
+    server.replyWith (dribbling (GetParam().contentType, body, 0, 1));
+
+    std::string pieces;
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
+    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
+                                               [&] (const char* bytes, size_t size) { pieces.append (bytes, size); }, nullptr);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_EQ (response.streamed, GetParam().expectStreamed);
+    EXPECT_EQ (pieces, GetParam().expectStreamed ? body : std::string());
+    EXPECT_EQ (response.text.toStdString(), GetParam().expectStreamed ? std::string() : body);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StreamByContentType, ::testing::Values (
+    ContentTypeCase { "event stream", "text/event-stream", true },
+    ContentTypeCase { "event stream with a charset, in capitals", "Text/Event-Stream; charset=utf-8", true },
+    ContentTypeCase { "JSON", "application/json", false },
+    ContentTypeCase { "plain text", "text/plain", false }),
+    [] (const auto& testInfo) { return std::to_string (testInfo.index); });
 } // namespace
