@@ -6,14 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace
 {
 juce::String listReply (int count)
 {
-    juce::String entries;
+    // Built as a std::string: appending to a juce::String grows it by the piece, which
+    // for a reply this long takes minutes.
+    std::string reply = "{\"object\":\"list\",\"data\":[";
     for (int i = 0; i < count; ++i)
-        entries << (i == 0 ? "" : ",") << "{\"id\":\"local-model-" << i << "\",\"object\":\"model\",\"owned_by\":\"user\"}";
-    return "{\"object\":\"list\",\"data\":[" + entries + "]}";
+        reply += (i == 0 ? "" : ",") + std::string ("{\"id\":\"local-model-") + std::to_string (i) + "\",\"object\":\"model\",\"owned_by\":\"user\"}";
+    return juce::String::fromUTF8 ((reply + "]}").c_str());
 }
 
 // The reply read and tidied as the list is offered.

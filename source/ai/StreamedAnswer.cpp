@@ -92,7 +92,7 @@ void StreamedAnswer::takeOpenAI (const juce::var& data)
     if (delta["refusal"].isString())
     {
         append (delta["refusal"].toString());
-        if (withheld.kind == Withholding::Kind::none)
+        if (withheld.kind == Withholding::Kind::none && delta["refusal"].toString().isNotEmpty())
             withheld = { Withholding::Kind::declined, {} };
     }
 

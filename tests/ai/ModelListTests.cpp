@@ -171,15 +171,18 @@ TEST (ModelListPages, AFailingLaterPageReportsItsStatusWithWhatCameBefore)
 
 TEST (ModelListPages, AServerWithEndlessPagesIsFollowedOnlyUpToTheCap)
 {
+    // Every page names a next one that was never asked for.
     FakeProviderServer server;
-    // Every page names a new next page; the fake answers every one with the same ids.
-    server.replyWith ({ 200, R"({"data":[{"id":"m"}],"has_more":true,"last_id":"m"})" });
-    server.replyTo ("/v1/models?limit=1000", { 200, R"({"data":[{"id":"first"}],"has_more":true,"last_id":"first"})" });
+    const int pages = ai::maxModelListPages + 20;
+    server.replyTo ("/v1/models?limit=1000", { 200, replies::anthropicModelListPage ({ "p0" }, true) });
+    for (int i = 1; i < pages; ++i)
+        server.replyTo ("/v1/models?limit=1000&after_id=p" + std::to_string (i - 1),
+                        { 200, replies::anthropicModelListPage ({ "p" + std::to_string (i) }, true) });
 
     const auto result = ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
     EXPECT_EQ (result.statusCode, 200);
-    EXPECT_EQ (result.models, juce::StringArray ({ "first", "m" }));
-    EXPECT_LE (server.requests().size(), (size_t) ai::maxModelListPages);
+    EXPECT_EQ (result.models.size(), ai::maxModelListPages);
+    EXPECT_EQ (server.requests().size(), (size_t) ai::maxModelListPages);
 }
 
 TEST (ModelListParsing, AHugeListIsCutAtTheLimit)
