@@ -35,7 +35,7 @@ StreamedAnswer::StreamedAnswer (AIProvider p) : provider (p) {}
 
 bool StreamedAnswer::take (const ServerSentEvents::Event& event)
 {
-    const auto before = answer.length();
+    const auto before = answerBytes.size();
 
     if (provider == AIProvider::OpenAI && event.data.trim() == "[DONE]")
     {
@@ -54,13 +54,25 @@ bool StreamedAnswer::take (const ServerSentEvents::Event& event)
         case AIProvider::Google:    takeGoogle (data); break;
     }
 
-    return answer.length() != before;
+    return answerBytes.size() != before;
 }
 
 void StreamedAnswer::append (const juce::String& piece)
 {
-    answer << piece;
+    answerBytes.append (piece.toRawUTF8(), piece.getNumBytesAsUTF8());
+    answerBehind = true;
     sawText = true;
+}
+
+const juce::String& StreamedAnswer::text() const
+{
+    if (answerBehind)
+    {
+        answer = juce::String::fromUTF8 (answerBytes.data(), (int) answerBytes.size());
+        answerBehind = false;
+    }
+
+    return answer;
 }
 
 void StreamedAnswer::fail (int statusCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ai/ReplyExtraction.h"
 #include "ai/ServerSentEvents.h"
 
@@ -26,7 +28,10 @@ public:
     // Takes one event; true when it added answer text (an empty piece adds none).
     bool take (const ServerSentEvents::Event& event);
 
-    const juce::String& text() const noexcept { return answer; }
+    // The answer so far. Pieces gather as bytes and become text only when asked for: a
+    // juce::String grows to the exact size and looks for its end on every append, so a
+    // long answer gathered in it directly costs time that grows with its square.
+    const juce::String& text() const;
 
     // The provider said the answer is finished.
     bool isComplete() const noexcept { return complete; }
@@ -50,7 +55,9 @@ private:
     void append (const juce::String& piece);
 
     AIProvider provider;
-    juce::String answer;
+    std::string answerBytes;
+    mutable juce::String answer;
+    mutable bool answerBehind = false;
     bool complete = false;
     bool failed = false;
     bool sawText = false;
