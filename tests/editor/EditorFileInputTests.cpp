@@ -361,9 +361,13 @@ TEST_P (ImageDrop, ReachesTheProviderInAFormItAccepts)
 {
     const auto& c = GetParam();
     useProvider (c.provider);
+    // The answer waits a moment, so that the waiting state can be seen before it ends: the
+    // reply is read on the worker, and a quick one could otherwise end the waiting state
+    // within the same turn of the message loop that began it.
     server.replyWith ({ 200, c.provider == AIProvider::OpenAI      ? replies::openAIAnswer ("A mixer.")
                            : c.provider == AIProvider::Anthropic ? replies::anthropicAnswer ("A mixer.")
-                                                                 : replies::googleAnswer ("A mixer.") });
+                                                                 : replies::googleAnswer ("A mixer."),
+                        "application/json", 500 });
 
     const auto picture = testing_support::pngOf (testing_support::noisePicture (c.width, c.height));
     const auto shot = file ("Mixer.PNG");

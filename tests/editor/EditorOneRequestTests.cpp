@@ -104,7 +104,7 @@ TEST_F (OneRequest, AMidiFileDroppedWhileAnAnswerStreamsIsRefusedBeforeItIsRead)
 
     // Dropped again once the answer has ended, it goes to the chat.
     editor->stopButton.onClick();
-    server.replyWith ({ 200, replies::openAIAnswer ("Nice groove.") });
+    server.replyWith ({ 200, replies::openAIAnswer ("Nice groove."), "application/json", 500 });   // slow enough to see the waiting state
     editor->filesDropped ({ clip.getFullPathName() }, 0, 0);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isProcessing; }));
     ASSERT_TRUE (waitForReply());
