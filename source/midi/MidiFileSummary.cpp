@@ -183,7 +183,8 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
         // Where a key starts again on its channel before its note-off, the framework's
         // reader puts a note-off (updateMatchedPairs); so does this pass, without the
         // reader's insertion into the middle of the track for each one.
-        bool sounding[16][128] {};
+        // A damaged file's note number can be any byte: 256 keys, not 128.
+        bool sounding[16][256] {};
 
         for (const auto* event : *file.getTrack (t))
         {

@@ -188,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
                  [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96,
                                         'M','T','r','k', 0x7f,0xff,0xff,0xff, 0,0x90,60,100 }); },
                  midi::MidiReadOutcome::invalid },
+    // Running status makes the framework's reader take 0xff for a note-off's key: the
+    // pairing kept one flag per key of 128 and wrote past it (found by the fuzzer).
+    BrokenMidi { "a key number above 127",
+                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0xe7,0x28,
+                                        'M','T','r','k', 0,0,0,12, 0,0x90,60,100, 100,0x80,0xff,0, 0,0xff,0x2f,0 }); },
+                 midi::MidiReadOutcome::read },
     BrokenMidi { "more events than any real file",
                  [] { return controllerEvents (midi::maxMidiFileEvents + 1); },
                  midi::MidiReadOutcome::invalid },
