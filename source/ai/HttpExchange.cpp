@@ -4,6 +4,7 @@
 #include "ai/ProviderProfiles.h"
 
 #include <curl/curl.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PersistentState.h"
+#include "settings/ProviderSettings.h"
 
 #include <optional>
 

@@ -2,7 +2,6 @@
 
 #include "ai/KnowledgeBases.h"
 #include "analysis/NumberText.h"
-#include "presets/InstrumentSelection.h"
 
 namespace ai
 {
@@ -48,12 +47,11 @@ namespace
     juce::String oneDecimal (double value)      { return analysis::formatFixed (value, 1); }
     juce::String generalFormat (double value)   { return analysis::formatGeneral (value); }
 
-    juce::String installedInstrumentsBlock (const std::vector<PresetInfo>& installed)
+    juce::String installedInstrumentsBlock (const InstrumentsForPrompt& instruments)
     {
         juce::String lines;
-        for (const auto& [name, count] : presets::countPresetsByInstrument (installed))
-            if (count >= presets::instrumentListingThreshold)
-                lines << "- " << name << " (" << count << " presets)\n";
+        for (const auto& [name, count] : instruments.listed)
+            lines << "- " << name << " (" << count << " presets)\n";
 
         if (lines.isEmpty())
             return {};
@@ -66,22 +64,16 @@ namespace
                  "- Example: \"For lush pads, try **Alchemy** - select it in the dropdown and ask me for preset recommendations\"";
     }
 
-    juce::String selectedInstrumentBlock (const std::vector<PresetInfo>& presets, const juce::String& selectedInstrument)
+    juce::String selectedInstrumentBlock (const InstrumentsForPrompt& instruments)
     {
+        const auto& selectedInstrument = instruments.selected;
         if (selectedInstrument.isEmpty())
             return {};
 
-        int matching = 0;
+        const auto matching = (int) instruments.selectedPresetNames.size();
         juce::String presetList;
-        for (const auto& preset : presets)
-        {
-            if (preset.instrumentName != selectedInstrument)
-                continue;
-
-            if (matching < presetNamesListed)
-                presetList << preset.presetName << ", ";
-            ++matching;
-        }
+        for (int i = 0; i < juce::jmin (matching, presetNamesListed); ++i)
+            presetList << instruments.selectedPresetNames[(size_t) i] << ", ";
 
         if (matching > presetNamesListed)
             presetList << "... and " << (matching - presetNamesListed) << " more";
@@ -177,16 +169,15 @@ juce::String styleDescriptionFor (int styleId)
 juce::String buildMixAdviceSystemPrompt (const juce::String& featureText,
                                          const juce::String& styleName,
                                          int styleId,
-                                         const std::vector<PresetInfo>& installedPresets,
-                                         const juce::String& selectedInstrument,
+                                         const InstrumentsForPrompt& instruments,
                                          const std::optional<ImportedAudioSummary>& importedAudio)
 {
     juce::String prompt;
     prompt << mixAdviceFormatPrompt << styleName
            << "\n- Style Characteristics: " << styleDescriptionFor (styleId)
            << "\n- Live Metrics: " << featureText
-           << installedInstrumentsBlock (installedPresets)
-           << selectedInstrumentBlock (installedPresets, selectedInstrument);
+           << installedInstrumentsBlock (instruments)
+           << selectedInstrumentBlock (instruments);
 
     if (importedAudio.has_value())
         prompt << importedAudioBlock (*importedAudio);

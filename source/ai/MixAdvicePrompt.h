@@ -1,9 +1,11 @@
 #pragma once
 
-#include "presets/PresetInfo.h"
+
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The system prompt of one mix-advice turn and the user text it answers, composed from
@@ -41,14 +43,25 @@ struct ImportedAudioSummary
     bool isMinor = false;
 };
 
+// The user's instruments as the prompt names them, counted by whoever scanned them.
+struct InstrumentsForPrompt
+{
+    // Instruments with enough presets to name, with their counts, in the order listed.
+    std::vector<std::pair<juce::String, int>> listed;
+
+    // The instrument chosen in the selector (empty: none) and the names of its presets
+    // in scan order.
+    juce::String selected;
+    std::vector<juce::String> selectedPresetNames;
+};
+
 // styleName is what the selector shows (empty when nothing is selected); featureText is
 // the live analysis as the processor writes it; importedAudio is empty unless a file
 // has been analysed.
 juce::String buildMixAdviceSystemPrompt (const juce::String& featureText,
                                          const juce::String& styleName,
                                          int styleId,
-                                         const std::vector<PresetInfo>& installedPresets,
-                                         const juce::String& selectedInstrument,
+                                         const InstrumentsForPrompt& instruments,
                                          const std::optional<ImportedAudioSummary>& importedAudio);
 
 // The message itself, or for an empty one the standard request

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "processor/AIProvider.h"
-#include "processor/PersistentState.h"
+#include "settings/ProviderSettings.h"
 
 // Everything that differs between the three AI services lives in one table of
 // constants, one row per provider. Adding a provider means adding a row here and a body

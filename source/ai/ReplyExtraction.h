@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/AIProvider.h"
+#include "settings/AIProvider.h"
 
 // Taking the answer out of a provider's reply, and what a finished request reports.
 namespace ai

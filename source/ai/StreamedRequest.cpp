@@ -1,5 +1,7 @@
 #include "ai/StreamedRequest.h"
 
+#include <juce_events/juce_events.h>
+
 #include <mutex>
 
 namespace ai

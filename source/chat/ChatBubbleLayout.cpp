@@ -1,6 +1,6 @@
 #include "chat/ChatBubbleLayout.h"
 
-#include "editor/Colors.h"
+#include "palette/Colors.h"
 
 namespace ChatBubbleLayout
 {

@@ -1,6 +1,6 @@
 #include "chat/ChatMessageComponent.h"
 
-#include "editor/Colors.h"
+#include "palette/Colors.h"
 
 ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     : kind (ChatBubbleLayout::kindForRole (message.role)),

@@ -76,8 +76,9 @@ void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::K
 
     const auto styleName = styleSelector.getText();
     const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
-                                                              styleSelector.getSelectedId(), installedPresets,
-                                                              selectedInstrument, importedAudioSummary());
+                                                              styleSelector.getSelectedId(),
+                                                              presets::instrumentsForPrompt (installedPresets, selectedInstrument),
+                                                              importedAudioSummary());
     const auto userText = ai::mixAdviceUserText (message, styleName);
 
     // Taken before the message joins the chat: it travels once, as the final message.

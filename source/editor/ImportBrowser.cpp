@@ -1,6 +1,6 @@
 #include "editor/ImportBrowser.h"
 
-#include "editor/Colors.h"
+#include "palette/Colors.h"
 
 #include <utility>
 

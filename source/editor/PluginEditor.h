@@ -10,7 +10,7 @@
 #include "chat/ChatListComponent.h"
 #include "chat/ChatMessage.h"
 #include "chat/DAWTextEditor.h"
-#include "editor/Colors.h"
+#include "palette/Colors.h"
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "editor/ImportBrowser.h"

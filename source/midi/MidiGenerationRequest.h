@@ -2,7 +2,7 @@
 
 #include "analysis/AnalysisSnapshot.h"
 #include "presets/PresetInfo.h"
-#include "processor/AIProvider.h"
+#include "settings/AIProvider.h"
 
 #include <juce_core/juce_core.h>
 

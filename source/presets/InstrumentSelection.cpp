@@ -32,6 +32,22 @@ std::map<juce::String, int> countPresetsByInstrument (const std::vector<PresetIn
     return counts;
 }
 
+ai::InstrumentsForPrompt instrumentsForPrompt (const std::vector<PresetInfo>& presets, const juce::String& selected)
+{
+    ai::InstrumentsForPrompt instruments;
+    for (const auto& [name, count] : countPresetsByInstrument (presets))
+        if (count >= instrumentListingThreshold)
+            instruments.listed.emplace_back (name, count);
+
+    instruments.selected = selected;
+    if (selected.isNotEmpty())
+        for (const auto& preset : presets)
+            if (preset.instrumentName == selected)
+                instruments.selectedPresetNames.push_back (preset.presetName);
+
+    return instruments;
+}
+
 int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String& instrument)
 {
     return (int) std::count_if (presets.begin(), presets.end(),

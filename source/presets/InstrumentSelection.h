@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/MixAdvicePrompt.h"
 #include "presets/PresetInfo.h"
 
 #include <map>
@@ -22,6 +23,10 @@ std::set<juce::String> builtInEffectNames();
 // Presets per instrument name, in code-point order; records without an instrument are
 // not counted.
 std::map<juce::String, int> countPresetsByInstrument (const std::vector<PresetInfo>& presets);
+
+// What the mix-advice prompt names: every instrument with enough presets (built-in
+// effects included, as the prompt always has), and the selected one's preset names.
+ai::InstrumentsForPrompt instrumentsForPrompt (const std::vector<PresetInfo>& presets, const juce::String& selected);
 
 int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String& instrument);
 

@@ -3,7 +3,7 @@
 #include "analysis/AnalysisSnapshot.h"
 #include "analysis/LiveAnalysisEngine.h"
 #include "analysis/SeqLock.h"
-#include "processor/AIProvider.h"
+#include "settings/AIProvider.h"
 #include "processor/PersistentState.h"
 #include "processor/SettingsFileWatch.h"
 #include "presets/PresetRoots.h"

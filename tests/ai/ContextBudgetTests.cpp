@@ -2,6 +2,7 @@
 #include "ai/ContextBudget.h"
 #include "ai/KeySettings.h"
 #include "ai/ProviderProfiles.h"
+#include "processor/PersistentState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "ai/KnowledgeBases.h"
 #include "ai/MixAdvicePrompt.h"
+#include "presets/InstrumentSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ juce::String promptWith (const std::vector<PresetInfo>& installed,
                          const juce::String& selected = {},
                          const std::optional<ImportedAudioSummary>& audio = std::nullopt)
 {
-    return buildMixAdviceSystemPrompt ("{\"rms\": -14.0}", "Rock (Punchy)", 3, installed, selected, audio);
+    return buildMixAdviceSystemPrompt ("{\"rms\": -14.0}", "Rock (Punchy)", 3,
+                                       presets::instrumentsForPrompt (installed, selected), audio);
 }
 
 // The text between a heading and the next "\n\n## " (or the end).
@@ -41,7 +43,7 @@ juce::String section (const juce::String& prompt, const juce::String& heading)
 
 TEST (MixAdvicePrompt, BareTurnHasFormatStyleMetricsKnowledgeSessionPlayersAndRules)
 {
-    const auto prompt = buildMixAdviceSystemPrompt ("FEATURES", "Hip-Hop / Trap", 5, {}, {}, std::nullopt);
+    const auto prompt = buildMixAdviceSystemPrompt ("FEATURES", "Hip-Hop / Trap", 5, {}, std::nullopt);
 
     EXPECT_TRUE (prompt.startsWith ("You are an expert mix engineer. Analyze the track and respond in this EXACT format:\n\n"
                                     "HEALTH: [1-10 score based on overall mix quality for the target style]\n"
@@ -216,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ImportedAudioValues, ::testing::Values (
 
 TEST (MixAdvicePrompt, UnselectedStyleFallsBackToTheBalancedDescription)
 {
-    const auto prompt = buildMixAdviceSystemPrompt ("F", "", 0, {}, {}, std::nullopt);
+    const auto prompt = buildMixAdviceSystemPrompt ("F", "", 0, {}, std::nullopt);
     EXPECT_TRUE (prompt.contains ("\n- Target Style: \n- Style Characteristics: Balanced mix with good dynamics.\n- Live Metrics: F"));
     EXPECT_EQ (ai::styleDescriptionFor (12), "Balanced mix with good dynamics.");
     EXPECT_EQ (ai::styleDescriptionFor (-1), "Balanced mix with good dynamics.");

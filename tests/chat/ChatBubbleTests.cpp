@@ -1,5 +1,5 @@
 #include "chat/ChatMessageComponent.h"
-#include "editor/Colors.h"
+#include "palette/Colors.h"
 #include "editor/EditorFixture.h"
 
 #include <gtest/gtest.h>

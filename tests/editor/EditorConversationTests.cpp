@@ -92,7 +92,7 @@ TEST_P (ConversationOverTheWire, SendsTheHistoryAndTheNewMessageOnceWithTheKeyIn
     // The whole body is the one the pure builders make from the conversation before the
     // new message and the prompt from this window's state, asking for a streamed answer.
     const ai::ChatHistory before { { "user", "Is the kick too loud?" }, { "assistant", "A little: pull it down 2 dB." } };
-    const auto prompt = ai::buildMixAdviceSystemPrompt (processor.getFeatureJSON(), "Hip-Hop / Trap", 5, {}, {}, std::nullopt);
+    const auto prompt = ai::buildMixAdviceSystemPrompt (processor.getFeatureJSON(), "Hip-Hop / Trap", 5, {}, std::nullopt);
     const auto endpoint = ai::resolveEndpoint (c.provider, processor.providerServices[c.provider]);
     EXPECT_EQ (received.body, ai::buildRequestBody (prompt, before, question, {}, {}, endpoint, ai::AnswerDelivery::streamed).toStdString());
 

@@ -3,7 +3,7 @@
 // What the fuzz targets share: the input as text, a provider chosen by a byte, and a file
 // holding the input for the units that read files.
 
-#include "processor/AIProvider.h"
+#include "settings/AIProvider.h"
 
 #include <juce_core/juce_core.h>
 
