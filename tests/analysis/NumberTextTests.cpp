@@ -55,7 +55,7 @@ ai::ImportedAudioSummary importedMix()
 
 juce::String prompt()
 {
-    return ai::buildMixAdviceSystemPrompt (analysis::formatFeatureText (busyRecord(), "Bass"), "Pop (Radio-Ready)", 2, {}, {},
+    return ai::buildMixAdviceSystemPrompt (analysis::formatFeatureText (busyRecord(), "Bass"), "Pop (Radio-Ready)", 2, {},
                                            importedMix());
 }
 
