@@ -69,6 +69,43 @@ juce::String addressProblemIn (const ProviderServices& typed)
     return {};
 }
 
+ModelListReach modelListReach (ModelListTrigger trigger, const ShownService& shown, const StoredSettings& stored)
+{
+    const bool storedProviderShown = shown.provider == stored.provider;
+    const auto address = resolveEndpoint (shown.provider, { shown.address, {} }).baseUrl;
+
+    ModelListReach reach;
+    reach.endpoint = resolveEndpoint (shown.provider, { shown.address, shown.model });
+
+    if (trigger == ModelListTrigger::shown)
+    {
+        // Only what Save already agreed to.
+        const auto saved = resolveEndpoint (shown.provider, stored.services[shown.provider]).baseUrl;
+
+        if (storedProviderShown && stored.apiKey.isNotEmpty() && address == saved && addressProblem (saved).isEmpty())
+        {
+            reach.ask = true;
+            reach.key = stored.apiKey;
+        }
+        return reach;
+    }
+
+    const auto typed = shown.typedKey.trim();
+    const auto key = typed.isNotEmpty() ? typed : (storedProviderShown ? stored.apiKey : juce::String());
+
+    if (key.isEmpty())
+        reach.problem = keyFirstProblem;
+    else
+        reach.problem = addressProblem (address);
+
+    if (reach.problem.isEmpty())
+    {
+        reach.ask = true;
+        reach.key = key;
+    }
+    return reach;
+}
+
 KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const StoredSettings& current)
 {
     const bool isSettings = prompt == KeyPrompt::aiSettings;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ai/ProviderProfiles.h"
 #include "settings/ProviderSettings.h"
 
 #include <optional>
 
-// What the two key dialogs offer and what their Save button does, as plain values: the
-// dialogs themselves only show these and hand back what the user left in them.
+// What the two key dialogs offer, whom they may ask for a provider's models and what
+// their Save button does, as plain values: the dialogs themselves only show these and
+// hand back what the user left in them.
 namespace ai
 {
 enum class KeyPrompt
@@ -33,6 +35,43 @@ ProviderService serviceToStore (AIProvider provider, const ProviderService& type
 // Why the addresses typed may not be stored ("Anthropic service address: Use https://
 // ..."), or empty when every one of them may carry a key.
 juce::String addressProblemIn (const ProviderServices& typed);
+
+// Why the model list of the provider shown in "AI Settings" is asked for.
+enum class ModelListTrigger
+{
+    shown,          // by itself: the dialog opened, or the provider chosen again
+    fetchPressed    // the user pressed "Fetch models"
+};
+
+// The fields "AI Settings" shows for one provider, as typed.
+struct ShownService
+{
+    AIProvider provider = AIProvider::OpenAI;
+    juce::String typedKey;      // untrimmed
+    juce::String address;
+    juce::String model;
+};
+
+// Whether a key leaves the dialog for a model list, which one and where to.
+struct ModelListReach
+{
+    bool ask = false;
+    juce::String key;
+    ProviderEndpoint endpoint;  // the fields' address and model, made usable
+
+    // Why nothing is asked, for the dialog's line; empty when nothing is to be said.
+    juce::String problem;
+};
+
+inline constexpr const char* keyFirstProblem = "Enter the API key first: the model list is only given out with a key.";
+
+// A key goes only to its own provider, and only to an address addressProblem accepts.
+// By itself only the stored key asks, of the stored provider, at the address stored for
+// it and nowhere else (a key typed meanwhile waits for Save or "Fetch models"), and
+// silently refrains otherwise. "Fetch models" asks the shown provider at the address
+// typed, with the key typed (trimmed) or, while the stored provider is shown, the
+// stored one; without a key, or to an address that may not carry one, it says why.
+ModelListReach modelListReach (ModelListTrigger trigger, const ShownService& shown, const StoredSettings& stored);
 
 // What the user left in a dialog when pressing Save. typedKey and typedWebSearchKey are
 // the key fields as they are, untrimmed; services holds the fields of every provider the

@@ -1,22 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "ai/ContextBudget.h"
-#include "ai/HttpExchange.h"
-#include "ai/ImageAnalysis.h"
-#include "ai/ProviderRequest.h"
-#include "ai/ReplyExtraction.h"
-#include "ai/WebSearch.h"
-#include "chat/ChatHistoryText.h"
-#include "editor/EditorLayout.h"
-#include "editor/FileDropRules.h"
-#include "editor/GenerateMidiDialog.h"
 #include "editor/KeyDialog.h"
-#include "editor/ThinkingIndicator.h"
-#include "midi/GeneratedMidiFile.h"
-#include "midi/MidiFileSummary.h"
-#include "midi/MidiGenerationRequest.h"
-#include "presets/InstrumentSelection.h"
-#include "midi/NoteNames.h"
 
 // The key dialogs and the key check every request goes through.
 

@@ -1,23 +1,9 @@
 #include "editor/PluginEditor.h"
 
-#include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
-#include "ai/ImageAnalysis.h"
-#include "ai/ProviderRequest.h"
-#include "ai/ReplyExtraction.h"
-#include "ai/ReplyReadOnWorker.h"
-#include "ai/WebSearch.h"
-#include "chat/ChatHistoryText.h"
-#include "editor/EditorLayout.h"
-#include "editor/FileDropRules.h"
 #include "editor/GenerateMidiDialog.h"
-#include "editor/KeyDialog.h"
-#include "editor/ThinkingIndicator.h"
 #include "midi/GeneratedMidiFile.h"
-#include "midi/MidiFileSummary.h"
-#include "midi/MidiGenerationRequest.h"
-#include "presets/InstrumentSelection.h"
-#include "midi/NoteNames.h"
+#include "midi/MidiGenerationRun.h"
 
 // MIDI clips from the AI: the dialog, the request and the written file.
 
@@ -51,45 +37,24 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
     appendToChat ("user", request, false);
     inputEditor.clear();
 
-    // Everything the worker needs, copied here: the settings may change while it runs.
+    // Copied here: the settings may change while the worker runs.
     const auto provider = processorRef.provider;
-    const auto endpoint = endpointFor (provider);
-    const auto apiKey = processorRef.apiKey;
-    const auto searchKey = processorRef.webSearchKey;
-    const auto searchBaseUrl = processorRef.webSearchBaseUrl;
-    const auto basePrompt = midi::buildMidiSystemPrompt (styleSelector.getText());
-    const auto styleReference = midi::findStyleReference (request);
-    const auto handle = getHandle();
+    midi::GenerationJob job { endpointFor (provider), processorRef.apiKey, request, styleSelector.getText(),
+                              processorRef.webSearchKey, processorRef.webSearchBaseUrl };
 
-    auto work = [handle, basePrompt, styleReference, searchKey, searchBaseUrl, endpoint, apiKey, request]
+    auto work = [job = std::move (job), handle = getHandle(), requestId]
     {
-        auto systemPrompt = basePrompt;
-
-        // The search runs here, never on the message thread: it may take seconds.
-        if (styleReference.isNotEmpty() && searchKey.trim().isNotEmpty())
+        const auto outcome = midi::runGeneration (job, [handle] (const juce::String& status)
         {
-            handle.post ([] (QuorvaneEditor& editor) { editor.statusLabel.setText ("Researching style...", juce::dontSendNotification); });
+            handle.post ([status] (QuorvaneEditor& editor) { editor.statusLabel.setText (status, juce::dontSendNotification); });
+        });
 
-            const auto response = ai::performWebSearch (ai::styleSearchQuery (styleReference), searchKey, searchBaseUrl);
-            systemPrompt = midi::withStyleResearch (systemPrompt, styleReference, ai::formatStyleResearch (styleReference, response));
-
-            handle.post ([] (QuorvaneEditor& editor) { editor.statusLabel.setText ("Generating MIDI...", juce::dontSendNotification); });
-        }
-
-        // The one request of the clip, without the conversation: the answer must be JSON only.
-        const auto aiRequest = ai::composeConversationRequest (endpoint, apiKey, systemPrompt, {}, request);
-        return ai::performExchange (ai::toHttpRequest (aiRequest), ai::ExchangeLimits::forConversation());
+        // The reply was read here, where it arrived; the message thread only shows it.
+        handle.post ([reply = outcome.reply, requestId] (QuorvaneEditor& editor) { editor.handleMidiReply (requestId, reply); });
     };
 
-    // The reply is read where it arrived; the message thread gets the answer or the error.
-    ai::startExchangeRead<midi::MidiReply> (std::move (work),
-                                            [provider] (const ai::HttpResponse& response)
-                                            { return midi::interpretMidiReply (response.statusCode, response.text, provider); },
-                                            [handle, requestId] (midi::MidiReply reply)
-                                            {
-                                                if (auto* editor = handle.get())
-                                                    editor->handleMidiReply (requestId, reply);
-                                            });
+    if (! ai::launchTrackedWorker (std::move (work)))
+        handleMidiReply (requestId, midi::interpretMidiReply (0, {}, provider));
 }
 
 void QuorvaneEditor::handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply)

@@ -1,22 +1,8 @@
 #include "editor/PluginEditor.h"
 
-#include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
-#include "ai/ImageAnalysis.h"
-#include "ai/ProviderRequest.h"
-#include "ai/ReplyExtraction.h"
 #include "ai/WebSearch.h"
-#include "chat/ChatHistoryText.h"
-#include "editor/EditorLayout.h"
-#include "editor/FileDropRules.h"
-#include "editor/GenerateMidiDialog.h"
-#include "editor/KeyDialog.h"
-#include "editor/ThinkingIndicator.h"
-#include "midi/GeneratedMidiFile.h"
-#include "midi/MidiFileSummary.h"
-#include "midi/MidiGenerationRequest.h"
 #include "presets/InstrumentSelection.h"
-#include "midi/NoteNames.h"
 
 // The preset scan, the instrument selector and preset recommendations.
 

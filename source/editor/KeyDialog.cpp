@@ -181,18 +181,20 @@ void KeyDialog::setModelChoices (const juce::StringArray& fetched)
     box.setText (typed, juce::dontSendNotification);
 }
 
+ai::ShownService KeyDialog::shownService() const
+{
+    return { shownProvider, keyBox().getText(), addressBox()->getText(), modelBox()->getText() };
+}
+
 void KeyDialog::fetchSavedModelList()
 {
-    // Only what Save already agreed to: the stored key, to its own provider, at the
-    // address stored for it.
-    if (shownProvider != storedProvider || storedKey.isEmpty() || addressBox() == nullptr)
+    if (modelBox() == nullptr || addressBox() == nullptr)
         return;
 
-    const auto saved = ai::resolveEndpoint (shownProvider, savedServices[shownProvider]).baseUrl;
-    const auto shown = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), {} }).baseUrl;
-
-    if (shown == saved && ai::addressProblem (saved).isEmpty())
-        startFetch (storedKey);
+    const auto reach = ai::modelListReach (ai::ModelListTrigger::shown, shownService(),
+                                           { storedKey, storedProvider, savedServices });
+    if (reach.ask)
+        startFetch (reach);
 }
 
 void KeyDialog::fetchModels()
@@ -200,33 +202,21 @@ void KeyDialog::fetchModels()
     if (modelBox() == nullptr || addressBox() == nullptr)
         return;
 
-    const auto typed = keyBox().getText().trim();
-    const auto key = typed.isNotEmpty() ? typed : (shownProvider == storedProvider ? storedKey : juce::String());
-
-    if (key.isEmpty())
-    {
-        showProblem ("Enter the API key first: the model list is only given out with a key.");
-        return;
-    }
-
-    const auto address = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), {} }).baseUrl;
-    if (const auto problem = ai::addressProblem (address); problem.isNotEmpty())
-    {
-        showProblem (problem);
-        return;
-    }
-
-    startFetch (key);
+    const auto reach = ai::modelListReach (ai::ModelListTrigger::fetchPressed, shownService(),
+                                           { storedKey, storedProvider, savedServices });
+    if (reach.ask)
+        startFetch (reach);
+    else
+        showProblem (reach.problem);
 }
 
-void KeyDialog::startFetch (const juce::String& key)
+void KeyDialog::startFetch (const ai::ModelListReach& reach)
 {
     const auto number = ++modelListRequestNumber;
-    const auto endpoint = ai::resolveEndpoint (shownProvider, { addressBox()->getText(), modelBox()->getText() });
 
     showMessage ("Fetching models...");
 
-    ai::startModelListFetch (endpoint, key,
+    ai::startModelListFetch (reach.endpoint, reach.key,
                              [dialog = juce::Component::SafePointer<KeyDialog> (this), number] (ai::ModelListResult result)
                              {
                                  if (dialog == nullptr || dialog->modelListRequestNumber != number)

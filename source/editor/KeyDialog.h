@@ -66,8 +66,9 @@ private:
     void showProvider (AIProvider provider);
     void rememberShownFields();
     void setModelChoices (const juce::StringArray& fetched);
+    ai::ShownService shownService() const;
     void fetchSavedModelList();
-    void startFetch (const juce::String& key);
+    void startFetch (const ai::ModelListReach& reach);
     void showMessage (const juce::String& message);
     void showProblem (const juce::String& message);
     void trySave();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 TEST (ProviderChoice, ListsTheProvidersWithWhereToGetAKeyAndMapsIndexesBack)
@@ -222,4 +224,104 @@ TEST (KeySave, AnAddressThatWouldCarryTheKeyInClearTextIsRefusedAndNothingIsStor
     entry.services.anthropic = { "api.example.com", "" };   // no scheme: https:// is assumed
     EXPECT_TRUE (ai::applyKeySave (ai::KeyPrompt::aiSettings, entry, current).settings.has_value());
 }
+
+//------------------------------------------------------------------------------
+// Whom "AI Settings" may ask for a model list, with which key.
+struct ReachCase
+{
+    const char* name;
+    ai::ModelListTrigger trigger;
+    const char* storedKey;              // for OpenAI, the stored provider
+    const char* savedOpenAIAddress;
+    AIProvider shown;
+    const char* typedKey;
+    const char* typedAddress;
+    const char* typedModel;
+    bool asks;
+    const char* key;
+    const char* baseUrl;
+    const char* model;
+    const char* problem;
+};
+
+void PrintTo (const ReachCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelListReach : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P (ModelListReach, AKeyGoesOnlyToItsProviderAndToAnAddressThatMayCarryIt)
+{
+    const auto& c = GetParam();
+
+    StoredSettings stored;
+    stored.apiKey = c.storedKey;
+    stored.provider = AIProvider::OpenAI;
+    stored.services.openAI.baseUrl = c.savedOpenAIAddress;
+    stored.services.google = { "https://proxy.example.net", "gemini-old" };
+
+    const auto reach = ai::modelListReach (c.trigger, { c.shown, c.typedKey, c.typedAddress, c.typedModel }, stored);
+
+    EXPECT_EQ (reach.ask, c.asks);
+    EXPECT_EQ (reach.key, c.key);
+    EXPECT_EQ (reach.problem, c.problem);
+    EXPECT_EQ (reach.endpoint.provider, c.shown);
+    EXPECT_EQ (reach.endpoint.baseUrl, c.baseUrl);
+    EXPECT_EQ (reach.endpoint.model, c.model);
 }
+
+constexpr auto byItself = ai::ModelListTrigger::shown;
+constexpr auto fetch = ai::ModelListTrigger::fetchPressed;
+constexpr auto openAI = AIProvider::OpenAI;
+constexpr auto anthropic = AIProvider::Anthropic;
+constexpr auto google = AIProvider::Google;
+constexpr const char* keyFirst = "Enter the API key first: the model list is only given out with a key.";
+constexpr const char* plainHttp = "Use https:// for this address: plain http:// would send the key unencrypted, "
+                                  "so it is allowed only for this computer and the local network.";
+constexpr const char* defaultOpenAI = "https://api.openai.com";
+constexpr const char* gpt = "gpt-6.1-sol";
+
+INSTANTIATE_TEST_SUITE_P (Table, ModelListReach, ::testing::Values (
+    // By itself: the stored key, to its own provider, at the address stored for it; silent otherwise.
+    ReachCase { "opened, stored key to the default address", byItself, "sk-stored", "", openAI, "", "", "",
+                true, "sk-stored", defaultOpenAI, gpt, "" },
+    ReachCase { "opened, custom local address as saved, written differently", byItself, "sk-stored", "127.0.0.1:11434/v1/",
+                openAI, "", " http://127.0.0.1:11434 ", "llama-4-scout", true, "sk-stored", "http://127.0.0.1:11434", "llama-4-scout", "" },
+    ReachCase { "opened, a key typed meanwhile stays in the dialog", byItself, "sk-stored", "", openAI, "sk-typed", "", "",
+                true, "sk-stored", defaultOpenAI, gpt, "" },
+    ReachCase { "shown, another provider than the stored one", byItself, "sk-stored", "", anthropic, "sk-ant", "", "",
+                false, "", "https://api.anthropic.com", "claude-sonnet-5-5", "" },
+    ReachCase { "shown, an address typed that was not saved", byItself, "sk-stored", "", openAI, "", "https://api.example.com", "",
+                false, "", "https://api.example.com", gpt, "" },
+    ReachCase { "shown, a saved address that may not carry a key", byItself, "sk-stored", "http://api.example.com", openAI, "",
+                "http://api.example.com", "", false, "", "http://api.example.com", gpt, "" },
+    ReachCase { "shown, no key stored", byItself, "", "", openAI, "sk-typed", "", "",
+                false, "", defaultOpenAI, gpt, "" },
+
+    // "Fetch models": the key typed, or the stored one for its own provider, to the address typed.
+    ReachCase { "fetch, OpenAI with a key typed with spaces and a line feed", fetch, "sk-stored", "", openAI, "  sk-new \n", "", "",
+                true, "sk-new", defaultOpenAI, gpt, "" },
+    ReachCase { "fetch, Anthropic with its key", fetch, "sk-stored", "", anthropic, "sk-ant", "", "",
+                true, "sk-ant", "https://api.anthropic.com", "claude-sonnet-5-5", "" },
+    ReachCase { "fetch, Google at a proxy typed without a scheme", fetch, "sk-stored", "", google, "AIza-typed",
+                "proxy.example.net/v1beta/", "models/gemini-x", true, "AIza-typed", "https://proxy.example.net", "gemini-x", "" },
+    ReachCase { "fetch, empty field with the stored provider shown", fetch, "sk-stored", "", openAI, "", "", "",
+                true, "sk-stored", defaultOpenAI, gpt, "" },
+    ReachCase { "fetch, blank field with another provider shown", fetch, "sk-stored", "", google, " \t\n", "", "",
+                false, "", "https://generativelanguage.googleapis.com", "gemini-3.8-flash", keyFirst },
+    ReachCase { "fetch, no key anywhere", fetch, "", "", openAI, "", "", "",
+                false, "", defaultOpenAI, gpt, keyFirst },
+    ReachCase { "fetch, custom local address", fetch, "", "", anthropic, "sk-ant", "localhost:8080", "",
+                true, "sk-ant", "http://localhost:8080", "claude-sonnet-5-5", "" },
+    ReachCase { "fetch, plain http on the local network", fetch, "", "", openAI, "sk-new", "http://192.168.1.20:1234", "",
+                true, "sk-new", "http://192.168.1.20:1234", gpt, "" },
+    ReachCase { "fetch, plain http outside the local network", fetch, "sk-stored", "", openAI, "sk-new", "http://api.example.com", "",
+                false, "", "http://api.example.com", gpt, plainHttp },
+    ReachCase { "fetch, another scheme", fetch, "sk-stored", "", openAI, "sk-new", "ftp://files.example.com", "",
+                false, "", "ftp://files.example.com", gpt, "Use an address that starts with https://." },
+    ReachCase { "fetch, a key is asked for before the address is judged", fetch, "", "", openAI, "", "http://api.example.com", "",
+                false, "", "http://api.example.com", gpt, keyFirst }),
+    [] (const auto& testInfo)
+    {
+        auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+        return std::to_string (testInfo.index) + "_" + name.replaceCharacter (' ', '_').toStdString();
+    });
+} // namespace
