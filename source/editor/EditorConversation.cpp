@@ -4,6 +4,7 @@
 #include "ai/HttpExchange.h"
 #include "ai/ProviderRequest.h"
 #include "ai/StreamedAnswer.h"
+#include "presets/InstrumentSelection.h"
 
 // The mix-advice chat: typed messages, the streamed answer, Stop.
 
