@@ -5,6 +5,7 @@
 #include "ai/ImageAnalysis.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/SilentInput.h"
 #include "ai/WebSearch.h"
 #include "chat/ChatHistoryText.h"
 #include "editor/EditorLayout.h"
@@ -70,12 +71,25 @@ void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::K
     if (! checkApiKeyAndPrompt())
         return;
 
+    // Analyze with nothing heard and no file would review the figures of silence.
+    const auto liveInput = ai::liveInputUse (processorRef.isLiveInputSilent(), hasImportedAudio, message.isEmpty());
+    if (liveInput == ai::LiveInputUse::nothingSent)
+    {
+        if (! refuseWhileBusy (kind))
+        {
+            statusLabel.setText (ai::noSignalText, juce::dontSendNotification);
+            appendToChat ("assistant", ai::noSignalNotice (isStandaloneApp()), false);
+        }
+        return;
+    }
+
     const auto requestId = beginRequest (kind);
     if (requestId == 0)
         return;
 
     const auto styleName = styleSelector.getText();
-    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
+    const auto liveMetrics = ai::liveMetricsForPrompt (processorRef.getFeatureJSON(), liveInput, hasImportedAudio);
+    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (liveMetrics, styleName,
                                                               styleSelector.getSelectedId(), installedPresets,
                                                               selectedInstrument, importedAudioSummary());
     const auto userText = ai::mixAdviceUserText (message, styleName);
