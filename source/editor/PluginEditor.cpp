@@ -48,6 +48,12 @@ void styleSelectorColours (juce::ComboBox& box)
 QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
+    // Sized first: setting the limits fits the window into them, and a window of no size
+    // yet would be stored as the smallest.
+    const auto size = processorRef.storedEditorSize().value_or (QuorvaneProcessor::defaultEditorSize);
+    setSize (juce::jlimit (EditorLayout::minWidth, EditorLayout::maxWidth, size.width),
+             juce::jlimit (EditorLayout::minHeight, EditorLayout::maxHeight, size.height));
+
     // Hosts, and the Standalone app, resize it within these limits; the corner grip is for
     // hosts that give the window no frame of their own to drag.
     setResizable (true, true);
@@ -57,9 +63,7 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     // added later, must cover it as they cover the controls.
     if (resizableCorner != nullptr)
         resizableCorner->setAlwaysOnTop (false);
-    const auto size = processorRef.storedEditorSize().value_or (QuorvaneProcessor::defaultEditorSize);
-    setSize (juce::jlimit (EditorLayout::minWidth, EditorLayout::maxWidth, size.width),
-             juce::jlimit (EditorLayout::minHeight, EditorLayout::maxHeight, size.height));
+
     setWantsKeyboardFocus (true);
 
     styleLabel (titleLabel, "Quorvane", juce::Font (16.0f, juce::Font::bold),

@@ -12,10 +12,10 @@ namespace replies = testing_support::provider_replies;
 
 // Audio files handed over as users hand them over (dropped or chosen), and the chip that
 // shows which one travels with every question.
-class ImportedFile : public testing_support::ConversationFixture
+class ImportedAudioFile : public testing_support::ConversationFixture
 {
 protected:
-    ImportedFile()
+    ImportedAudioFile()
     {
         useProvider (AIProvider::OpenAI);
         server.replyWith ({ 200, replies::openAIAnswer ("Sure.") });
@@ -46,7 +46,7 @@ protected:
     testing_support::ScratchFolder files;
 };
 
-TEST_F (ImportedFile, ADroppedAudioFileIsImportedAsAChosenOneIs)
+TEST_F (ImportedAudioFile, ADroppedAudioFileIsImportedAsAChosenOneIs)
 {
     const auto take = toneFile ("Take 3.WAV");
 
@@ -62,7 +62,7 @@ TEST_F (ImportedFile, ADroppedAudioFileIsImportedAsAChosenOneIs)
     EXPECT_TRUE (editor->chatMessages.back().content.endsWith ("Take 3.WAV | 3.0s | " + editor->statusLabel.getText().fromFirstOccurrenceOf ("Audio: ", false, false)));
 }
 
-TEST_F (ImportedFile, APictureChosenInTheImportDialogGoesToTheImageAnalysis)
+TEST_F (ImportedAudioFile, APictureChosenInTheImportDialogGoesToTheImageAnalysis)
 {
     const auto picture = testing_support::pngOf (testing_support::noisePicture (64, 48));
     const auto shot = files.folder.getChildFile ("console.png");
@@ -70,13 +70,14 @@ TEST_F (ImportedFile, APictureChosenInTheImportDialogGoesToTheImageAnalysis)
 
     editor->handleChosenFile (shot);
 
-    ASSERT_TRUE (server.waitForRequests (1, 20000));
+    // Read on the file worker, then sent from the message thread.
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! server.requests().empty(); }, 20000));
     ASSERT_TRUE (waitForReply (20000));
     EXPECT_TRUE (juce::String (server.lastRequest().body).contains ("data:image/png;base64,"));
     EXPECT_FALSE (editor->hasImportedAudio);
 }
 
-TEST_F (ImportedFile, TheChipShowsTheFileAndTakesTheChatsRoom)
+TEST_F (ImportedAudioFile, TheChipShowsTheFileAndTakesTheChatsRoom)
 {
     EXPECT_FALSE (editor->importedFileChip.isVisible());
     const auto chatBefore = editor->chatList.getBounds();
@@ -100,7 +101,7 @@ TEST_F (ImportedFile, TheChipShowsTheFileAndTakesTheChatsRoom)
     EXPECT_TRUE (testing_support::coloursNear (shot.getPixelAt (chip.getRight() - 70, chip.getY() + 3), Colors::cardBg));
 }
 
-TEST_F (ImportedFile, ClearKeepsTheFileAndAReopenedWindowShowsItAndSendsIt)
+TEST_F (ImportedAudioFile, ClearKeepsTheFileAndAReopenedWindowShowsItAndSendsIt)
 {
     editor->handleChosenFile (toneFile ("demo.wav"));
     ASSERT_TRUE (imported());
@@ -125,7 +126,7 @@ TEST_F (ImportedFile, ClearKeepsTheFileAndAReopenedWindowShowsItAndSendsIt)
     EXPECT_TRUE (sentSystemPrompt().contains ("## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: demo.wav"));
 }
 
-TEST_F (ImportedFile, RemoveTakesItOffEveryQuestionAndEveryWindow)
+TEST_F (ImportedAudioFile, RemoveTakesItOffEveryQuestionAndEveryWindow)
 {
     editor->handleChosenFile (toneFile ("demo.wav"));
     ASSERT_TRUE (imported());
@@ -150,7 +151,7 @@ TEST_F (ImportedFile, RemoveTakesItOffEveryQuestionAndEveryWindow)
     EXPECT_FALSE (editor->importedFileChip.isVisible());
 }
 
-TEST_F (ImportedFile, TheHintAndTheHighlightSayWhatIsAccepted)
+TEST_F (ImportedAudioFile, TheHintAndTheHighlightSayWhatIsAccepted)
 {
     EXPECT_STREQ (FileDropRules::dropHint, "Drop image or MIDI for analysis, or audio to import");
     EXPECT_STREQ (FileDropRules::dropHighlightText, "Drop MIDI, Audio or Image Here");

@@ -53,8 +53,8 @@ TEST_F (SilentInput, AnalyzeOnceTheTrackPlaysSendsTheLiveFigures)
 {
     testing_support::playTrack (processor);
 
-    editor->analyzeButton.triggerClick();
-    ASSERT_TRUE (server.waitForRequests (1));
+    editor->analyzeButton.triggerClick();   // a click arrives through the message loop
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! server.requests().empty(); }));
     ASSERT_TRUE (waitForReply());
 
     EXPECT_TRUE (sentSystemPrompt().contains ("- Live Metrics: " + processor.getFeatureJSON()));
@@ -64,8 +64,8 @@ TEST_F (SilentInput, AnalyzeWithAnImportedFileSendsItsFiguresAndMarksTheLiveOnes
 {
     importFile();
 
-    editor->analyzeButton.triggerClick();
-    ASSERT_TRUE (server.waitForRequests (1));
+    editor->analyzeButton.triggerClick();   // a click arrives through the message loop
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! server.requests().empty(); }));
     ASSERT_TRUE (waitForReply());
 
     const auto prompt = sentSystemPrompt();
@@ -89,6 +89,7 @@ TEST_F (SilentInput, ATypedQuestionStillGoesWithTheLiveFiguresMarkedSilent)
 TEST_F (SilentInput, TheNoticeIsNeverSentBackAsTheAIsWords)
 {
     editor->analyzeButton.triggerClick();
+    testing_support::pumpMessages (100);
     testing_support::playTrack (processor);
     editor->callOpenAI ("and now?");
     ASSERT_TRUE (server.waitForRequests (1));
