@@ -182,10 +182,15 @@ juce::String offlineStatusText (const OfflineAudioFigures& figures)
     return "Audio: " + offlineKeyText (figures.keyRoot, figures.isMinor) + " @ " + offlineTempoText (figures.bpm);
 }
 
-juce::String offlineChatText (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
+juce::String importedFileSummary (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
 {
     const auto duration = std::isfinite (durationSeconds) ? durationSeconds : 0.0;
-    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 ")) + fileName + " | " + formatFixed (duration, 1) + "s | "
+    return fileName + " | " + formatFixed (duration, 1) + "s | "
          + offlineKeyText (figures.keyRoot, figures.isMinor) + " @ " + offlineTempoText (figures.bpm);
+}
+
+juce::String offlineChatText (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 ")) + importedFileSummary (fileName, durationSeconds, figures);
 }
 } // namespace analysis

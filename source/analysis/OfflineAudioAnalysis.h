@@ -40,6 +40,9 @@ OfflineAudioFigures analyseAudioSamples (juce::AudioBuffer<float> samples, doubl
 juce::String offlineKeyText (int keyRoot, bool isMinor);      // "Am", "C", "?"
 juce::String offlineTempoText (float bpm);                    // "92 BPM", "?"
 juce::String offlineStatusText (const OfflineAudioFigures&);  // "Audio: Am @ 92 BPM"
+// "demo.wav | 183.4s | Am @ 92 BPM": the chat's line without its folder sign, as the
+// window's file chip shows it.
+juce::String importedFileSummary (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures&);
 juce::String offlineChatText (const juce::String& fileName, double durationSeconds,
                               const OfflineAudioFigures&);    // "📁 demo.wav | 183.4s | Am @ 92 BPM"
 } // namespace analysis

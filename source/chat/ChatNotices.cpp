@@ -2,6 +2,7 @@
 
 #include "ai/ContextBudget.h"
 #include "ai/ReplyExtraction.h"
+#include "ai/SilentInput.h"
 #include "ai/StreamedAnswer.h"
 #include "analysis/AudioFileImport.h"
 #include "midi/MidiFileSummary.h"
@@ -26,6 +27,7 @@ namespace
                                                "Please select an instrument first using the dropdown above." };
 
         return exact.contains (text)
+            || text.startsWith (ai::noSignalText)
             || text.startsWith ("No presets found for ")
             || text.startsWith ("Sorry, I couldn't generate valid MIDI data. Here's what I received:")
             || text == ai::leftOutTurnsNotice (text.fromFirstOccurrenceOf ("(", false, false).getIntValue());

@@ -4,6 +4,7 @@
 #include "ai/HttpExchange.h"
 #include "ai/ProviderRequest.h"
 #include "ai/StreamedAnswer.h"
+#include "ai/SilentInput.h"
 #include "presets/InstrumentSelection.h"
 
 // The mix-advice chat: typed messages, the streamed answer, Stop.
@@ -58,12 +59,25 @@ void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::K
     if (! checkApiKeyAndPrompt())
         return;
 
+    // Analyze with nothing heard and no file would review the figures of silence.
+    const auto liveInput = ai::liveInputUse (processorRef.isLiveInputSilent(), hasImportedAudio, message.isEmpty());
+    if (liveInput == ai::LiveInputUse::nothingSent)
+    {
+        if (! refuseWhileBusy (kind))
+        {
+            statusLabel.setText (ai::noSignalText, juce::dontSendNotification);
+            appendToChat ("assistant", ai::noSignalNotice (isStandaloneApp()), false);
+        }
+        return;
+    }
+
     const auto requestId = beginRequest (kind);
     if (requestId == 0)
         return;
 
     const auto styleName = styleSelector.getText();
-    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (processorRef.getFeatureJSON(), styleName,
+    const auto liveMetrics = ai::liveMetricsForPrompt (processorRef.getFeatureJSON(), liveInput, hasImportedAudio);
+    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (liveMetrics, styleName,
                                                               styleSelector.getSelectedId(),
                                                               presets::instrumentsForPrompt (installedPresets, selectedInstrument),
                                                               importedAudioSummary());

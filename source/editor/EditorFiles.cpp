@@ -51,6 +51,8 @@ void QuorvaneEditor::handleChosenFile (const juce::File& file)
         parseMidiFile (routed.file);
     else if (routed.target == FileDropRules::Target::audio)
         analyzeAudioFile (routed.file);
+    else if (routed.target == FileDropRules::Target::image)
+        processDroppedImage (routed.file);
 }
 
 juce::String QuorvaneEditor::noteNumberToName (int noteNumber)
@@ -128,6 +130,16 @@ void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& importe
         return;
     }
 
+    // Kept for the next window this instance opens.
+    processorRef.importedAudio = imported;
+    useImportedAudio (imported);
+
+    statusLabel.setText (analysis::offlineStatusText (imported.figures), juce::dontSendNotification);
+    appendToChat ("system", analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures), false);
+}
+
+void QuorvaneEditor::useImportedAudio (const analysis::AudioFileImport& imported)
+{
     const auto& figures = imported.figures;
     importedAudioFileName = imported.fileName;
     importedAudioDuration = (float) imported.durationSeconds;
@@ -143,8 +155,35 @@ void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& importe
     importedAudioIsMinor = figures.isMinor;
     hasImportedAudio = true;
 
-    statusLabel.setText (analysis::offlineStatusText (figures), juce::dontSendNotification);
-    appendToChat ("system", analysis::offlineChatText (imported.fileName, imported.durationSeconds, figures), false);
+    importedFileChip.show (analysis::importedFileSummary (imported.fileName, imported.durationSeconds, figures));
+    resized();
+}
+
+void QuorvaneEditor::removeImportedAudio()
+{
+    if (! hasImportedAudio)
+        return;
+
+    const auto name = importedAudioFileName;
+    processorRef.importedAudio.reset();
+
+    importedAudioFileName.clear();
+    importedAudioRmsDb = -60.0f;
+    importedAudioPeakDb = -60.0f;
+    importedAudioCentroidHz = 0.0f;
+    importedAudioWidth = 0.0f;
+    importedAudioLowDb = -60.0f;
+    importedAudioMidDb = -60.0f;
+    importedAudioHighDb = -60.0f;
+    importedAudioBpm = 0.0f;
+    importedAudioKeyRoot = -1;
+    importedAudioIsMinor = false;
+    importedAudioDuration = 0.0f;
+    hasImportedAudio = false;
+
+    importedFileChip.hide();
+    resized();
+    statusLabel.setText ("Removed " + name + ": no longer sent", juce::dontSendNotification);
 }
 
 void QuorvaneEditor::processDroppedImage (const juce::File& file)

@@ -1,6 +1,6 @@
 #include "editor/EditorLayout.h"
 
-EditorLayout EditorLayout::forSize (int w, int h)
+EditorLayout EditorLayout::forSize (int w, int h, bool withFileChip)
 {
     // Four equal buttons in the action row, 12 pixels from the edges and 8 apart.
     const auto b = (w - 48) / 4;
@@ -21,5 +21,12 @@ EditorLayout EditorLayout::forSize (int w, int h)
     l.sendButton         = { w - 67, h - 94, 55, 54 };
     l.clearButton        = { 12, h - 35, 55, 22 };
     l.dropHint           = { 0, h - 25, w, 20 };
+
+    // The chat gives up the chip's room; everything below it stays where it was.
+    if (withFileChip)
+    {
+        l.chatList.setHeight (l.chatList.getHeight() - fileChipHeight - fileChipGap);
+        l.fileChip = { 12, l.chatList.getBottom() + fileChipGap, w - 24, fileChipHeight };
+    }
     return l;
 }

@@ -6,8 +6,11 @@
 
 namespace FileDropRules
 {
-const char* const importDialogTitle = "Select MIDI or Audio File";
-const char* const importFilePatterns = "*.mid;*.midi;*.mp3;*.wav;*.aiff;*.aif;*.flac;*.m4a";
+const char* const importDialogTitle = "Select MIDI or Audio File, or an Image";
+const char* const importFilePatterns = "*.mid;*.midi;*.mp3;*.wav;*.aiff;*.aif;*.flac;*.m4a;*.ogg;*.bwf;"
+                                       "*.png;*.jpg;*.jpeg;*.gif;*.webp";
+const char* const dropHint = "Drop image or MIDI for analysis, or audio to import";
+const char* const dropHighlightText = "Drop MIDI, Audio or Image Here";
 const char* const midiReadingStatus = "Reading MIDI file...";
 
 namespace
@@ -30,10 +33,28 @@ namespace
        #endif
     }
 
-    bool isImageExtension (const juce::String& lowerExtension)
+    const std::initializer_list<const char*> midiEndings { ".mid", ".midi" };
+    const std::initializer_list<const char*> imageEndings { ".png", ".jpg", ".jpeg", ".gif", ".webp" };
+
+    // What the import reads (analysis::registerImportFormats): the framework's formats
+    // and M4A.
+    const std::initializer_list<const char*> audioEndings { ".wav", ".bwf", ".aiff", ".aif", ".flac", ".ogg", ".mp3", ".m4a" };
+
+    bool isOneOf (const juce::String& lowerExtension, std::initializer_list<const char*> endings)
     {
-        for (const auto* ending : { ".png", ".jpg", ".jpeg", ".gif", ".webp" })
+        for (const auto* ending : endings)
             if (lowerExtension == ending)
+                return true;
+        return false;
+    }
+
+    bool isImageExtension (const juce::String& lowerExtension) { return isOneOf (lowerExtension, imageEndings); }
+    bool isAudioExtension (const juce::String& lowerExtension) { return isOneOf (lowerExtension, audioEndings); }
+
+    bool endsWithOneOf (const juce::String& lowerPath, std::initializer_list<const char*> endings)
+    {
+        for (const auto* ending : endings)
+            if (lowerPath.endsWith (ending))
                 return true;
         return false;
     }
@@ -42,12 +63,7 @@ namespace
 bool isAcceptedDropPath (const juce::String& path)
 {
     const auto lower = path.toLowerCase();
-
-    for (const auto* ending : { ".mid", ".midi", ".png", ".jpg", ".jpeg", ".gif", ".webp" })
-        if (lower.endsWith (ending))
-            return true;
-
-    return false;
+    return endsWithOneOf (lower, midiEndings) || endsWithOneOf (lower, imageEndings) || endsWithOneOf (lower, audioEndings);
 }
 
 bool isInterestedIn (const juce::StringArray& paths)
@@ -76,6 +92,8 @@ Routed routeDrop (const juce::StringArray& paths)
             return { file, Target::midi };
         if (isImageExtension (extension))
             return { file, Target::image };
+        if (isAudioExtension (extension))
+            return { file, Target::audio };
     }
 
     return {};
@@ -86,6 +104,11 @@ Routed routeChosenFile (const juce::File& chosen)
     if (chosen == juce::File() || ! isOrdinaryFile (chosen))
         return {};
 
-    return { chosen, isMidiExtension (chosen.getFileExtension().toLowerCase()) ? Target::midi : Target::audio };
+    const auto extension = chosen.getFileExtension().toLowerCase();
+    if (isMidiExtension (extension))
+        return { chosen, Target::midi };
+    if (isImageExtension (extension))
+        return { chosen, Target::image };
+    return { chosen, Target::audio };
 }
 }

@@ -5,6 +5,7 @@
 #include "chat/ChatNotices.h"
 #include "editor/EditorLayout.h"
 #include "editor/FileDropRules.h"
+#include "editor/StandaloneBanner.h"
 #include "editor/ThinkingIndicator.h"
 
 namespace
@@ -35,7 +36,22 @@ void styleSelectorColours (juce::ComboBox& box)
 QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
-    setSize (550, 700);
+    // Sized first: setting the limits fits the window into them, and a window of no size
+    // yet would be stored as the smallest.
+    const auto size = processorRef.storedEditorSize().value_or (QuorvaneProcessor::defaultEditorSize);
+    setSize (juce::jlimit (EditorLayout::minWidth, EditorLayout::maxWidth, size.width),
+             juce::jlimit (EditorLayout::minHeight, EditorLayout::maxHeight, size.height));
+
+    // Hosts, and the Standalone app, resize it within these limits; the corner grip is for
+    // hosts that give the window no frame of their own to drag.
+    setResizable (true, true);
+    setResizeLimits (EditorLayout::minWidth, EditorLayout::minHeight, EditorLayout::maxWidth, EditorLayout::maxHeight);
+
+    // The framework keeps its grip above everything; dialogs and the import browser,
+    // added later, must cover it as they cover the controls.
+    if (resizableCorner != nullptr)
+        resizableCorner->setAlwaysOnTop (false);
+
     setWantsKeyboardFocus (true);
 
     styleLabel (titleLabel, "Quorvane", juce::Font (16.0f, juce::Font::bold),
@@ -119,6 +135,11 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     stopButton.onClick = [this] { stopAnswer(); };
     addChildComponent (stopButton);
 
+    importedFileChip.onRemove = [this] { removeImportedAudio(); };
+    addChildComponent (importedFileChip);
+    if (processorRef.importedAudio.has_value())
+        useImportedAudio (*processorRef.importedAudio);
+
     restoreChatHistory();
     processorRef.chatRestored.addChangeListener (&restoreListener);
 
@@ -170,20 +191,21 @@ void QuorvaneEditor::paint (juce::Graphics& g)
 
         g.setColour (Colors::textPrimary);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
-        g.drawText ("Drop MIDI or Image Here", getLocalBounds(), juce::Justification::centred, true);
+        g.drawText (FileDropRules::dropHighlightText, getLocalBounds(), juce::Justification::centred, true);
         return;
     }
 
     g.setColour (Colors::textSecondary);
     g.setFont (juce::Font (11.0f, juce::Font::plain));
-    g.drawText ("Drop image or MIDI for analysis",
+    g.drawText (FileDropRules::dropHint,
                 EditorLayout::forSize (getWidth(), getHeight()).dropHint,
                 juce::Justification::centred, true);
 }
 
 void QuorvaneEditor::resized()
 {
-    const auto layout = EditorLayout::forSize (getWidth(), getHeight());
+    const auto layout = EditorLayout::forSize (getWidth(), getHeight(), importedFileChip.isVisible());
+    processorRef.storeEditorSize ({ getWidth(), getHeight() });
 
     titleLabel.setBounds (layout.title);
     statusLabel.setBounds (layout.status);
@@ -200,6 +222,7 @@ void QuorvaneEditor::resized()
     sendButton.setBounds (layout.sendButton);
     stopButton.setBounds (layout.sendButton);
     clearButton.setBounds (layout.clearButton);
+    importedFileChip.setBounds (layout.fileChip);
     dialogOverlay.setBounds (getLocalBounds());
 
     if (importBrowser != nullptr)
@@ -211,6 +234,20 @@ void QuorvaneEditor::mouseDown (const juce::MouseEvent& event)
     // The box's outline is thin; a press anywhere in its rectangle means "type here".
     if (inputEditor.getBounds().contains (event.getEventRelativeTo (this).getPosition()))
         inputEditor.grabKeyboardFocus();
+}
+
+void QuorvaneEditor::parentHierarchyChanged()
+{
+    if (! isStandaloneApp() || mutedInputBannerExplained)
+        return;
+
+    // The Standalone window adds its muted-input bar after this window: looked for once
+    // both are in place.
+    postToEditor ([] (QuorvaneEditor& editor)
+                  {
+                      if (auto* window = editor.getTopLevelComponent(); window != &editor)
+                          editor.mutedInputBannerExplained = StandaloneBanner::explainMutedInput (*window);
+                  });
 }
 
 bool QuorvaneEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -240,6 +277,8 @@ void QuorvaneEditor::filesDropped (const juce::StringArray& files, int, int)
         parseMidiFile (routed.file);
     else if (routed.target == FileDropRules::Target::image)
         processDroppedImage (routed.file);
+    else if (routed.target == FileDropRules::Target::audio)
+        analyzeAudioFile (routed.file);
 }
 
 juce::ApplicationCommandTarget* QuorvaneEditor::getNextCommandTarget()

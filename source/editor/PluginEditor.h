@@ -14,6 +14,7 @@
 #include "editor/DialogOverlay.h"
 #include "editor/EditorHandle.h"
 #include "editor/ImportBrowser.h"
+#include "editor/ImportedFileChip.h"
 #include "editor/RequestKinds.h"
 #include "midi/MidiFileSummary.h"
 #include "midi/MidiGenerationRequest.h"
@@ -50,6 +51,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
 
     // FileDragAndDropTarget
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -109,6 +111,10 @@ public:
     static juce::String noteNumberToName (int noteNumber);
     void analyzeAudioFile (const juce::File& file);
     void finishAudioImport (const analysis::AudioFileImport& imported);
+
+    // The imported file goes with every question until it is removed (the chip's Remove
+    // button); Clear keeps it, and so does a window opened again (the processor keeps it).
+    void removeImportedAudio();
     void processDroppedImage (const juce::File& file);
     void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
     void handleImageReply (juce::uint64 requestId, const ai::CompletionReport& report);
@@ -141,6 +147,9 @@ public:
     // True, with the reason in the status line, when a request of kind cannot start now.
     bool refuseWhileBusy (RequestKinds::Kind kind);
     std::optional<RequestKinds::Kind> runningRequestKind() const;
+
+    // Running as the Standalone app, whose audio input starts muted.
+    bool isStandaloneApp() const { return processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone; }
 
     // The host restored a state while this window is open: the window shows its chat.
     void showRestoredChat();
@@ -201,6 +210,7 @@ public:
     juce::TextButton sendButton;
     juce::TextButton clearButton;
     juce::TextButton stopButton;
+    ImportedFileChip importedFileChip;
 
     std::vector<ChatMessage> chatMessages;
     bool isProcessing = false;
@@ -296,6 +306,7 @@ private:
     juce::File clipFolder() const;
 
     void restoreChatHistory();
+    void useImportedAudio (const analysis::AudioFileImport& imported);
     void sendTypedMessage();
     void sendWithMidiTest();
 
@@ -311,6 +322,7 @@ private:
     void showKeyRequiredBox (bool reopenSettingsAfterwards);
 
     bool presetScanFinished = false;
+    bool mutedInputBannerExplained = false;
 
     std::unique_ptr<ImportBrowser> importBrowser;
 

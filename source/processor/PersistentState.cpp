@@ -76,12 +76,38 @@ namespace HostStateBlob
 {
 void write (const juce::String& chatHistory, juce::MemoryBlock& destination)
 {
+    write (chatHistory, std::nullopt, destination);
+}
+
+void write (const juce::String& chatHistory, std::optional<EditorSize> editorSize, juce::MemoryBlock& destination)
+{
     juce::ValueTree state ("QuorvaneState");
     state.setProperty ("apiKey", juce::String(), nullptr);
     state.setProperty ("chatHistory", chatHistory, nullptr);
 
+    if (editorSize.has_value())
+    {
+        state.setProperty ("editorWidth", juce::String (editorSize->width), nullptr);
+        state.setProperty ("editorHeight", juce::String (editorSize->height), nullptr);
+    }
+
     if (auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+}
+
+namespace
+{
+    std::optional<int> editorSide (const juce::var& value)
+    {
+        const auto text = value.toString();
+        if (text.isEmpty() || text.length() > 5 || ! text.containsOnly ("0123456789"))
+            return std::nullopt;
+
+        const auto side = text.getIntValue();
+        if (side < 1 || side > largestEditorSide)
+            return std::nullopt;
+        return side;
+    }
 }
 
 std::optional<HostState> read (const void* data, int sizeInBytes)
@@ -119,8 +145,16 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
     if (! text::jsonNestsWithinLimit (tree.getProperty ("chatHistory").toString()))
         return std::nullopt;
 
-    return HostState { tree.getProperty ("apiKey").toString(),
-                       tree.getProperty ("chatHistory").toString() };
+    HostState state { tree.getProperty ("apiKey").toString(),
+                      tree.getProperty ("chatHistory").toString(),
+                      std::nullopt };
+
+    const auto width = editorSide (tree.getProperty ("editorWidth"));
+    const auto height = editorSide (tree.getProperty ("editorHeight"));
+    if (width.has_value() && height.has_value())
+        state.editorSize = EditorSize { *width, *height };
+
+    return state;
 }
 } // namespace HostStateBlob
 

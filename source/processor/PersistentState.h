@@ -4,20 +4,39 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The plug-in window's size as the user left it.
+struct EditorSize
+{
+    int width = 0, height = 0;
+
+    bool operator== (const EditorSize& other) const { return width == other.width && height == other.height; }
+    bool operator!= (const EditorSize& other) const { return ! operator== (other); }
+};
+
 // What the host keeps inside the user's project for one instance.
 struct HostState
 {
     juce::String apiKey;
     juce::String chatHistory;
+    std::optional<EditorSize> editorSize;   // none: the window opens at its default size
 };
 
 // The host's state blob: JUCE's XML-in-binary wrapper around one "QuorvaneState"
-// element with the attributes "apiKey" and "chatHistory", in that order.
+// element with the attributes "apiKey" and "chatHistory", in that order, then
+// "editorWidth" and "editorHeight" once the window has been given a size of its own.
 namespace HostStateBlob
 {
     // The key is a secret and projects travel: the "apiKey" attribute is always
     // written empty, whatever the caller holds.
     void write (const juce::String& chatHistory, juce::MemoryBlock& destination);
+
+    // With the window's size, when there is one: a blob without it reads as before in
+    // every version.
+    void write (const juce::String& chatHistory, std::optional<EditorSize> editorSize, juce::MemoryBlock& destination);
+
+    // A size is read only when both attributes are whole numbers from 1 to 16384; any
+    // other value is no size (the rest of the blob still counts).
+    constexpr int largestEditorSide = 16384;
 
     // Empty when the bytes are not a state blob at all (garbage, truncated, not XML, not
     // UTF-8, or XML with more than one element's attributes can say: a document type,

@@ -80,7 +80,27 @@ void QuorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     AnalysisSnapshot record;
     if (analysisEngine.process (buffer.getArrayOfReadPointers(), std::min (numIn, buffer.getNumChannels()),
                                 buffer.getNumSamples(), midiMessages, record))
+    {
         analysisSnapshot.store (record);
+
+        // A clock read: no lock, no allocation. The time goes first, so a reader that
+        // sees the flag also sees a time at least this recent.
+        lastSignalMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+        signalHeard.store (true, std::memory_order_release);
+    }
+}
+
+analysis::LastSignal QuorvaneProcessor::lastLiveSignal() const noexcept
+{
+    analysis::LastSignal last;
+    last.heard = signalHeard.load (std::memory_order_acquire);
+    last.atMs = lastSignalMs.load (std::memory_order_relaxed);
+    return last;
+}
+
+bool QuorvaneProcessor::isLiveInputSilent() const noexcept
+{
+    return analysis::isLiveInputSilent (lastLiveSignal(), juce::Time::getMillisecondCounter());
 }
 
 bool QuorvaneProcessor::hasEditor() const
@@ -99,7 +119,26 @@ juce::AudioProcessorEditor* QuorvaneProcessor::createEditor()
 
 void QuorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    HostStateBlob::write (chatHistory.get(), destData);
+    HostStateBlob::write (chatHistory.get(), storedEditorSize(), destData);
+}
+
+std::optional<EditorSize> QuorvaneProcessor::storedEditorSize() const noexcept
+{
+    const auto packed = editorSize.load();
+    if (packed == 0)
+        return std::nullopt;
+
+    return EditorSize { (int) (packed >> 16), (int) (packed & 0xffffu) };
+}
+
+void QuorvaneProcessor::storeEditorSize (EditorSize size) noexcept
+{
+    // The default needs no attributes: a window nobody resized leaves the blob as it was.
+    if (size == defaultEditorSize && editorSize.load() == 0)
+        return;
+
+    const auto side = [] (int value) { return (juce::uint32) juce::jlimit (1, HostStateBlob::largestEditorSide, value); };
+    editorSize.store ((side (size.width) << 16) | side (size.height));
 }
 
 void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -115,6 +154,10 @@ void QuorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         chatHistory = restored->chatHistory;
         ++chatRestores;
     }
+
+    // A state from before the window could be resized leaves the size as it is.
+    if (restored->editorSize.has_value())
+        storeEditorSize (*restored->editorSize);
 
     // Posted, from whatever thread the host restores on; an open window shows the
     // restored chat when it arrives, and stores nothing of its own before that.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "analysis/AnalysisSnapshot.h"
+#include "analysis/AudioFileImport.h"
 #include "analysis/LiveAnalysisEngine.h"
 #include "analysis/SeqLock.h"
+#include "analysis/SignalPresence.h"
 #include "settings/AIProvider.h"
 #include "processor/PersistentState.h"
 #include "processor/SettingsFileWatch.h"
@@ -12,7 +14,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 class QuorvaneProcessor : public juce::AudioProcessor
 {
@@ -89,6 +93,15 @@ public:
     // False, and nothing written, when a restore has come in since restoresSeen.
     bool storeChatHistory (const juce::String& text, juce::uint64 restoresSeen);
 
+    // The window's size as the user left it, kept in the host state; none until a window
+    // has had a size other than its default. Any thread (hosts save and restore on theirs).
+    std::optional<EditorSize> storedEditorSize() const noexcept;
+    void storeEditorSize (EditorSize size) noexcept;
+    static constexpr EditorSize defaultEditorSize { 550, 700 };
+
+    // The audio file imported last, for every window this instance opens (message thread).
+    std::optional<analysis::AudioFileImport> importedAudio;
+
     // Tells the open window, on the message thread, that the host has restored a state.
     // Hosts restore on the message thread or on one of their own; this hands it over.
     juce::ChangeBroadcaster chatRestored;
@@ -97,6 +110,12 @@ public:
     // reader without blocking the audio thread: readers take one load() and use
     // that copy.
     SeqLock<AnalysisSnapshot> analysisSnapshot;
+
+    // When the live analysis last heard the track (written by the audio thread on every
+    // analysed block), and whether it has been quiet for analysis::silenceWindowMs: the
+    // snapshot keeps its last figures through silence, so they alone cannot tell.
+    analysis::LastSignal lastLiveSignal() const noexcept;
+    bool isLiveInputSilent() const noexcept;
 
     juce::String apiKey;
     AIProvider provider = AIProvider::OpenAI;
@@ -123,6 +142,13 @@ private:
 
     // Audio-thread state; sized here, never resized while playing.
     analysis::LiveAnalysisEngine analysisEngine;
+
+    // Width and height in one word, so a host saving the state never pairs the width of
+    // one size with the height of another; 0: none stored.
+    std::atomic<juce::uint32> editorSize { 0 };
+
+    std::atomic<juce::uint32> lastSignalMs { 0 };
+    std::atomic<bool> signalHeard { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneProcessor)
 };

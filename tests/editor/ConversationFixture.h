@@ -14,8 +14,13 @@ struct ConversationFixture : public EditorFixture
 {
     static constexpr const char* storedKey = "sk-test-7f3a";
 
-    ConversationFixture()
+    // The track is playing unless a test says otherwise: the live figures are sent as
+    // they are only while something has been heard lately.
+    explicit ConversationFixture (bool trackPlaying = true)
     {
+        if (trackPlaying)
+            playTrack (processor);
+
         // Every provider points at the fake server, so nothing ever leaves this machine.
         for (auto provider : { AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google })
             processor.providerServices[provider].baseUrl = server.baseUrl();

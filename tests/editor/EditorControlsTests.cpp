@@ -233,7 +233,7 @@ void PrintTo (const DragCase& c, std::ostream* os) { *os << c.name; }
 
 class FileDragInterest : public EditorFixture, public ::testing::WithParamInterface<DragCase> {};
 
-TEST_P (FileDragInterest, AcceptsMidiAndImagesOnly)
+TEST_P (FileDragInterest, AcceptsMidiImagesAndAudio)
 {
     juce::StringArray paths;
     for (const auto* path : GetParam().paths)
@@ -252,10 +252,13 @@ INSTANTIATE_TEST_SUITE_P (Table, FileDragInterest, ::testing::Values (
     DragCase { "jpeg", { "/tmp/mix.jpeg" }, true },
     DragCase { "gif", { "/tmp/mix.gif" }, true },
     DragCase { "webp", { "/tmp/mix.WebP" }, true },
-    DragCase { "wav", { "/tmp/mix.wav" }, false },
-    DragCase { "mp3", { "/tmp/mix.mp3" }, false },
+    DragCase { "wav", { "/tmp/mix.wav" }, true },
+    DragCase { "mp3", { "/tmp/mix.mp3" }, true },
+    DragCase { "flac", { "/tmp/mix.flac" }, true },
+    DragCase { "aiff", { "/tmp/mix.AIF" }, true },
+    DragCase { "ogg", { "/tmp/mix.ogg" }, true },
     DragCase { "text and midi", { "/tmp/notes.txt", "/tmp/Song.MID" }, true },
-    DragCase { "only unwanted files", { "/tmp/notes.txt", "/tmp/mix.flac" }, false },
+    DragCase { "only unwanted files", { "/tmp/notes.txt", "/tmp/scan.tiff" }, false },
     DragCase { "folder named like midi", { "/tmp/loops.mid" }, true },
     DragCase { "ending inside the name", { "/tmp/song.mid.bak" }, false },
     DragCase { "no extension", { "/tmp/mid" }, false }));

@@ -129,6 +129,7 @@ TEST_F (EditorConversation, SystemPromptCarriesTheFeatureTextStyleInstrumentsAnd
     editor->importedAudioBpm = 124.0f;
     editor->importedAudioKeyRoot = 9;
     editor->importedAudioIsMinor = true;
+    testing_support::playTrack (processor);
 
     editor->callOpenAI ("How wide is it?");
     ASSERT_TRUE (server.waitForRequests (1));

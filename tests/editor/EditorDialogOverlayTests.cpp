@@ -170,7 +170,8 @@ TEST_F (DialogOverlays, AISettingsOverTheDimmedWindowRendersInsideIt)
     // The window around the dialog is the background, dimmed.
     const auto dimmed = Colors::background.interpolatedWith (juce::Colours::black, DialogOverlay::backdropAlpha);
     EXPECT_TRUE (coloursNear (image.getPixelAt (4, 4), dimmed, 3));
-    EXPECT_TRUE (coloursNear (image.getPixelAt (545, 695), dimmed, 3));
+    // Beside the corner grip of the resizable window.
+    EXPECT_TRUE (coloursNear (image.getPixelAt (528, 695), dimmed, 3));
     EXPECT_LT (image.getPixelAt (4, 4).getBrightness(), Colors::background.getBrightness());
 
     // The dialog itself is drawn at full strength, in the window's middle.

@@ -82,7 +82,7 @@ void PrintTo (const InterestCase& c, std::ostream* os) { *os << c.name; }
 
 class DropInterest : public FileInput, public ::testing::WithParamInterface<InterestCase> {};
 
-TEST_P (DropInterest, MidiAndImagesOnly)
+TEST_P (DropInterest, MidiImagesAndAudio)
 {
     const auto& c = GetParam();
     juce::StringArray paths;
@@ -94,7 +94,10 @@ TEST_P (DropInterest, MidiAndImagesOnly)
 
 INSTANTIATE_TEST_SUITE_P (Table, DropInterest, ::testing::Values (
     InterestCase { "nothing", {}, false },
-    InterestCase { "a WAV file is refused", { "/music/take.wav" }, false },
+    InterestCase { "a WAV file is taken", { "/music/take.wav" }, true },
+    InterestCase { "FLAC in capitals", { "/music/Take.FLAC" }, true },
+    InterestCase { "an M4A", { "/music/voice memo.m4a" }, true },
+    InterestCase { "a PDF is none of them", { "/docs/manual.pdf" }, false },
     InterestCase { "MIDI in capitals", { "/music/Song.MID" }, true },
     InterestCase { "text beside an image", { "/notes.txt", "/shots/mixer.webp" }, true },
     InterestCase { "a folder named like a clip", { "/music/loops.mid" }, true },
@@ -284,7 +287,7 @@ TEST_F (FileInput, TheImportDialogOpensInsideTheWindow)
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->getImportBrowser() != nullptr; }));
 
     auto* dialog = editor->getImportBrowser();
-    EXPECT_EQ (dialog->getName(), "Select MIDI or Audio File");
+    EXPECT_EQ (dialog->getName(), "Select MIDI or Audio File, or an Image");
     EXPECT_EQ (dialog->getParentComponent(), editor.get());
     EXPECT_EQ (dialog->getBounds(), editor->getLocalBounds());
     EXPECT_FALSE (dialog->isOnDesktop());

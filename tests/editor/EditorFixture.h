@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace testing_support
@@ -44,6 +45,19 @@ struct EditorFixture : public ::testing::Test
     HeadlessDialogHost dialogHost;
     std::unique_ptr<QuorvaneEditor> editor;
 };
+
+// One loud block through the processor, as a playing track gives it: the live analysis
+// has heard something just now, so a turn sends the live figures.
+inline void playTrack (QuorvaneProcessor& processor)
+{
+    processor.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (channel, i, 0.5f * std::sin (0.06f * (float) i));
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
 
 inline ChatMessage chatMessage (const juce::String& role, const juce::String& content)
 {

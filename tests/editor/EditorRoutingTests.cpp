@@ -115,6 +115,7 @@ TEST_F (ChatRouting, AnalyzeSendsTheStandardRequestForTheSelectedStyleAndLeavesT
 {
     editor->styleSelector.setSelectedId (5, juce::dontSendNotification);
     editor->inputEditor.setText ("a draft");
+    testing_support::playTrack (processor);
 
     editor->analyzeButton.triggerClick();
 

@@ -55,7 +55,7 @@ TEST_F (EditorSnapshot, WindowWithAConversation)
     // Window background around and between the controls.
     EXPECT_EQ (image.getPixelAt (4, 4), Colors::background);
     EXPECT_EQ (image.getPixelAt (300, 135), Colors::background);
-    EXPECT_EQ (image.getPixelAt (545, 695), Colors::background);
+    EXPECT_EQ (image.getPixelAt (528, 695), Colors::background);   // beside the corner grip
 
     // Action row: left part of each button, clear of its caption.
     EXPECT_TRUE (coloursNear (pixel (image, at (editor->importButton, 6, 13)), Colors::cardBg));

@@ -28,6 +28,9 @@ struct Instance
         properties.name = track;
         processor.updateTrackProperties (properties);
 
+        // Each track is playing: its measurements, track name included, go with its questions.
+        testing_support::playTrack (processor);
+
         editor = std::make_unique<QuorvaneEditor> (processor);
     }
 

@@ -55,6 +55,77 @@ TEST (HostStateBlob, RoundTripsTheHistoryIntoANewInstance)
     EXPECT_EQ (restored.provider, AIProvider::Google);
 }
 
+// The window's size: new attributes after the two every version reads, written only
+// once the user has given the window a size of its own.
+TEST (HostStateBlob, KeepsTheWindowSizeOnlyOnceItDiffersFromTheDefault)
+{
+    ScratchFolder settings;
+    QuorvaneProcessor source (settings.folder);
+    source.chatHistory = "[]";
+
+    const auto untouched = stateOf (source);
+    source.storeEditorSize ({ 550, 700 });
+    EXPECT_EQ (stateOf (source), untouched) << "a window nobody resized leaves the blob as it was";
+    EXPECT_FALSE (source.storedEditorSize().has_value());
+
+    source.storeEditorSize ({ 900, 640 });
+    const auto block = stateOf (source);
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8), block.getSize() - 9);
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
+                     "chatHistory=\"[]\" editorWidth=\"900\" editorHeight=\"640\"/>");
+
+    QuorvaneProcessor restored (settings.folder);
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (restored.storedEditorSize().has_value());
+    EXPECT_EQ (*restored.storedEditorSize(), (EditorSize { 900, 640 }));
+    EXPECT_EQ (restored.chatHistory, "[]");
+
+    // Back to the default size after a resize: kept, so the project opens as it was left.
+    restored.storeEditorSize ({ 550, 700 });
+    EXPECT_EQ (*restored.storedEditorSize(), (EditorSize { 550, 700 }));
+}
+
+struct SizeCase
+{
+    const char* name;
+    const char* attributes;
+    bool hasSize;
+    int width, height;
+};
+
+void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorSizeInBlob : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P (EditorSizeInBlob, IsReadOnlyWhenBothSidesAreSensibleWholeNumbers)
+{
+    const auto& c = GetParam();
+    const auto xml = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" chatHistory=\"[1]\"")
+                   + c.attributes + "/>";
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+
+    const auto state = HostStateBlob::read (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (state.has_value()) << c.name;
+    EXPECT_EQ (state->chatHistory, "[1]") << "the rest of the blob still counts: " << c.name;
+    EXPECT_EQ (state->editorSize.has_value(), c.hasSize) << c.name;
+    if (c.hasSize)
+        EXPECT_EQ (*state->editorSize, (EditorSize { c.width, c.height })) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, EditorSizeInBlob, ::testing::Values (
+    SizeCase { "an old blob, without a size",     "",                                              false, 0, 0 },
+    SizeCase { "a resized window",                " editorWidth=\"800\" editorHeight=\"600\"",      true,  800, 600 },
+    SizeCase { "the largest side there can be",   " editorWidth=\"16384\" editorHeight=\"1\"",      true,  16384, 1 },
+    SizeCase { "width without height",            " editorWidth=\"800\"",                           false, 0, 0 },
+    SizeCase { "zero",                            " editorWidth=\"0\" editorHeight=\"600\"",        false, 0, 0 },
+    SizeCase { "negative",                        " editorWidth=\"-800\" editorHeight=\"600\"",     false, 0, 0 },
+    SizeCase { "beyond the largest side",         " editorWidth=\"16385\" editorHeight=\"600\"",    false, 0, 0 },
+    SizeCase { "past 32 bits",                    " editorWidth=\"4294967297\" editorHeight=\"600\"", false, 0, 0 },
+    SizeCase { "not a whole number",              " editorWidth=\"8e2\" editorHeight=\"600.5\"",    false, 0, 0 },
+    SizeCase { "spaces around",                   " editorWidth=\" 800\" editorHeight=\"600\"",     false, 0, 0 }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
+
 // A window stores its chat only if no restore has come in since it last looked: the
 // chat the host restored is never written over by the window's older one.
 TEST (HostStateBlob, ARestoreRefusesStoresMadeBeforeIt)
