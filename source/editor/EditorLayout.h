@@ -11,5 +11,10 @@ struct EditorLayout
     juce::Rectangle<int> chatList, inputEditor, sendButton, clearButton;
     juce::Rectangle<int> dropHint;
 
+    // The note under the box while its text is queued (the drop hint's strip, right of
+    // Clear), and the offer to undo Clear at the top of the emptied chat.
+    juce::Rectangle<int> queuedNote;
+    juce::Rectangle<int> undoClearNote, undoClearButton;
+
     static EditorLayout forSize (int width, int height);
 };
