@@ -38,16 +38,22 @@ void QuorvaneEditor::sendFromInputBox (bool trimmed)
     if (text.isEmpty())
         return;
 
-    // Typing goes on while a request runs; what Return sends then waits in the box.
+    const auto wantsClip = midi::isMidiRequest (text.trim());
+
+    // Typing goes on while a request runs; what Return sends then waits in the box. Send
+    // is off meanwhile, and a click that reaches it anyway is refused as before.
     if (isProcessing)
     {
-        queueInputText();
+        if (trimmed)
+            refuseWhileBusy (wantsClip ? RequestKinds::Kind::midiGeneration : RequestKinds::Kind::chat);
+        else
+            queueInputText();
         return;
     }
 
     // The box keeps a clip request until its dialog is answered: Generate empties it,
     // Cancel leaves it to be edited or sent.
-    if (midi::isMidiRequest (text.trim()))
+    if (wantsClip)
     {
         requestMidiGeneration (text);
         return;

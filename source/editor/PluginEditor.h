@@ -312,9 +312,9 @@ private:
     void restoreChatHistory();
 
     // Return and Send: a clip request opens the dialog, anything else goes to the chat.
-    // Return sends the text as typed, Send trims it. While a request runs, the box's
-    // text is queued instead (it stays in the box, queuedNote says so) and goes as
-    // Return would send it once the request ends.
+    // Return sends the text as typed, Send trims it. Return while a request runs queues
+    // the box's text instead (it stays in the box, queuedNote says so), and it goes as
+    // Return would send it once the request ends; Send is off meanwhile.
     void sendTypedMessage();
     void sendWithMidiTest();
     void sendFromInputBox (bool trimmed);
