@@ -12,41 +12,102 @@
 void QuorvaneEditor::sendTypedMessage()
 {
     // Sent exactly as typed: leading and trailing spaces may be deliberate.
-    const auto text = inputEditor.getText();
-    if (text.isEmpty() || refuseWhileBusy (RequestKinds::Kind::chat))
+    sendFromInputBox (false);
+}
+
+void QuorvaneEditor::sendWithMidiTest()
+{
+    sendFromInputBox (true);
+}
+
+void QuorvaneEditor::sendFromInputBox (bool trimmed)
+{
+    const auto typed = inputEditor.getText();
+    const auto text = trimmed ? typed.trim() : typed;
+    if (text.isEmpty())
         return;
 
+    const auto wantsClip = midi::isMidiRequest (text.trim());
+
+    // Typing goes on while a request runs; what Return sends then waits in the box. Send
+    // is off meanwhile, and a click that reaches it anyway is refused as before.
+    if (isProcessing)
+    {
+        if (trimmed)
+            refuseWhileBusy (wantsClip ? RequestKinds::Kind::midiGeneration : RequestKinds::Kind::chat);
+        else
+            queueInputText();
+        return;
+    }
+
+    // The box keeps a clip request until its dialog is answered: Generate empties it,
+    // Cancel leaves it to be edited or sent.
+    if (wantsClip)
+    {
+        requestMidiGeneration (text);
+        return;
+    }
+
+    askInChat (text);
+}
+
+void QuorvaneEditor::askInChat (const juce::String& text)
+{
     callOpenAI (text);
 
-    // A turn stopped by the key check leaves the text, so it can be sent again once a
-    // key is stored.
-    if (! isProcessing)
+    // A turn stopped by the key check (or by a request that began meanwhile) leaves the
+    // text, so it can be sent again.
+    if (! isAnswerStreaming())
         return;
 
     // Also forgets the undo history, so an undo cannot bring the sent text back.
     inputEditor.clear();
 }
 
-void QuorvaneEditor::sendWithMidiTest()
+void QuorvaneEditor::queueInputText()
 {
-    const auto text = inputEditor.getText().trim();
-    if (text.isEmpty())
+    inputTextQueued = true;
+    showQueuedNote (true);
+
+    // The caret waits on a line of its own, so whatever is typed next stays a question
+    // of its own instead of running on from the last word.
+    inputEditor.moveCaretToEnd();
+    if (! inputEditor.getText().endsWithChar ('\n'))
+        inputEditor.insertTextAtCaret ("\n");
+}
+
+void QuorvaneEditor::sendQueuedInputText()
+{
+    // Another request may have begun first: the text waits for that one too.
+    if (! inputTextQueued || isProcessing)
         return;
 
-    const auto wantsMidi = midi::isMidiRequest (text);
-    if (refuseWhileBusy (wantsMidi ? RequestKinds::Kind::midiGeneration : RequestKinds::Kind::chat))
+    inputTextQueued = false;
+    showQueuedNote (false);
+
+    // Without the empty line the caret waited on; the rest goes as Return sends it.
+    const auto text = inputEditor.getText().trimCharactersAtEnd ("\n");
+    inputEditor.setText (text, false);
+    sendFromInputBox (false);
+}
+
+void QuorvaneEditor::showQueuedNote (bool shouldShow)
+{
+    queuedNote.setVisible (shouldShow);
+
+    // The note takes the drop hint's place.
+    repaint (EditorLayout::forSize (getWidth(), getHeight()).dropHint);
+}
+
+void QuorvaneEditor::returnFocusToInput()
+{
+    // Only while the focus is in this window, and never out of a dialog someone may be
+    // typing into: taking it from another window would raise this one over the host's.
+    if (! hasKeyboardFocus (true) || ! getOpenDialogs().isEmpty() || importBrowser != nullptr)
         return;
 
-    if (wantsMidi)
-        requestMidiGeneration();
-    else
-        callOpenAI (text);
-
-    // As with Return: a turn stopped by the key check keeps the text for another try.
-    if (processorRef.apiKey.isEmpty())
-        return;
-
-    inputEditor.clear();
+    if (! inputEditor.hasKeyboardFocus (false))
+        inputEditor.grabKeyboardFocus();
 }
 
 void QuorvaneEditor::callOpenAI (const juce::String& message)

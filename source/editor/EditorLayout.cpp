@@ -21,6 +21,9 @@ EditorLayout EditorLayout::forSize (int w, int h, bool withFileChip)
     l.sendButton         = { w - 67, h - 94, 55, 54 };
     l.clearButton        = { 12, h - 35, 55, 22 };
     l.dropHint           = { 0, h - 25, w, 20 };
+    l.queuedNote         = { 75, h - 35, w - 150, 22 };
+    l.undoClearNote      = { 24, 148, w - 140, 26 };
+    l.undoClearButton    = { w - 108, 148, 84, 26 };
 
     // The chat gives up the chip's room; everything below it stays where it was.
     if (withFileChip)

@@ -22,5 +22,10 @@ struct EditorLayout
     juce::Rectangle<int> dropHint;
     juce::Rectangle<int> fileChip;   // empty without one
 
+    // The note under the box while its text is queued (the drop hint's strip, right of
+    // Clear), and the offer to undo Clear at the top of the emptied chat.
+    juce::Rectangle<int> queuedNote;
+    juce::Rectangle<int> undoClearNote, undoClearButton;
+
     static EditorLayout forSize (int width, int height, bool withFileChip = false);
 };

@@ -7,23 +7,38 @@
 
 // MIDI clips from the AI: the dialog, the request and the written file.
 
-void QuorvaneEditor::requestMidiGeneration()
+void QuorvaneEditor::requestMidiGeneration (const juce::String& typedRequest)
 {
     if (! checkApiKeyAndPrompt() || refuseWhileBusy (RequestKinds::Kind::midiGeneration))
         return;
 
-    const auto defaults = midi::midiDialogDefaults (processorRef.analysisSnapshot.load(),
-                                                    { importedAudioBpm, importedAudioKeyRoot, importedAudioIsMinor });
+    auto defaults = midi::midiDialogDefaults (processorRef.analysisSnapshot.load(),
+                                              { importedAudioBpm, importedAudioKeyRoot, importedAudioIsMinor });
+    if (typedRequest.isNotEmpty())
+        defaults = midi::withTypedRequest (defaults, typedRequest);
 
     presentDialog (GenerateMidiDialog::create (defaults, midi::targetInstrumentChoices (installedPresets)),
-                   [] (QuorvaneEditor& editor, std::unique_ptr<DialogBox> dialog, int result)
+                   [typedRequest] (QuorvaneEditor& editor, std::unique_ptr<DialogBox> dialog, int result)
                    {
+                       if (result == GenerateMidiDialog::askInChatResult)
+                       {
+                           dialog.reset();
+                           editor.askInChat (typedRequest);
+                           return;
+                       }
+
+                       // Cancel leaves the typed request in the box.
                        if (result != GenerateMidiDialog::generateResult)
                            return;
 
                        const auto request = midi::buildMidiRequestText (GenerateMidiDialog::read (*dialog));
                        dialog.reset();
                        editor.executeGenerateMidi (request);
+
+                       // The typed request has become the clip's; a draft beside a click
+                       // on "Generate MIDI" stays.
+                       if (typedRequest.isNotEmpty() && editor.runningRequestKind() == RequestKinds::Kind::midiGeneration)
+                           editor.inputEditor.clear();
                    });
 }
 
@@ -35,7 +50,6 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
         return;
 
     appendToChat ("user", request, false);
-    inputEditor.clear();
 
     // Copied here: the settings may change while the worker runs.
     const auto provider = processorRef.provider;

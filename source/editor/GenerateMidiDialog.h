@@ -10,6 +10,7 @@
 namespace GenerateMidiDialog
 {
 constexpr int generateResult = 1;
+constexpr int askInChatResult = 2;   // offered when the dialog was asked for in typed text
 
 std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
                                            const juce::StringArray& instruments);

@@ -120,6 +120,15 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     inputEditor.setColour (juce::TextEditor::focusedOutlineColourId, Colors::accentGreen);
     inputEditor.setTextToShowWhenEmpty ("Ask follow-up... (__ for space)", Colors::textSecondary);
     inputEditor.onReturnKey = [this] { sendTypedMessage(); };
+    inputEditor.onTextChange = [this]
+    {
+        // An emptied box takes its queued question back.
+        if (inputTextQueued && inputEditor.getText().trimCharactersAtEnd ("\n").isEmpty())
+        {
+            inputTextQueued = false;
+            showQueuedNote (false);
+        }
+    };
     addAndMakeVisible (inputEditor);
 
     styleButton (sendButton, "Send", Colors::accentGreen, Colors::textPrimary);
@@ -139,6 +148,19 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addChildComponent (importedFileChip);
     if (processorRef.importedAudio.has_value())
         useImportedAudio (*processorRef.importedAudio);
+
+    styleLabel (queuedNote, "Queued: sent when this answer ends (empty the box to cancel)",
+                juce::Font (11.0f, juce::Font::plain), juce::Justification::centred, Colors::accentGreen);
+    queuedNote.setInterceptsMouseClicks (false, false);
+    addChildComponent (queuedNote);
+
+    // Above the emptied chat, while Clear can be taken back.
+    styleLabel (undoClearNote, {}, juce::Font (12.0f, juce::Font::plain),
+                juce::Justification::centredLeft, Colors::textSecondary);
+    addChildComponent (undoClearNote);
+    styleButton (undoClearButton, "Undo", Colors::cardBg, Colors::accentGreen);
+    undoClearButton.onClick = [this] { undoClear(); };
+    addChildComponent (undoClearButton);
 
     restoreChatHistory();
     processorRef.chatRestored.addChangeListener (&restoreListener);
@@ -195,6 +217,10 @@ void QuorvaneEditor::paint (juce::Graphics& g)
         return;
     }
 
+    // The note of a queued question stands in the hint's place.
+    if (queuedNote.isVisible())
+        return;
+
     g.setColour (Colors::textSecondary);
     g.setFont (juce::Font (11.0f, juce::Font::plain));
     g.drawText (FileDropRules::dropHint,
@@ -223,6 +249,9 @@ void QuorvaneEditor::resized()
     stopButton.setBounds (layout.sendButton);
     clearButton.setBounds (layout.clearButton);
     importedFileChip.setBounds (layout.fileChip);
+    queuedNote.setBounds (layout.queuedNote);
+    undoClearNote.setBounds (layout.undoClearNote);
+    undoClearButton.setBounds (layout.undoClearButton);
     dialogOverlay.setBounds (getLocalBounds());
 
     if (importBrowser != nullptr)
@@ -353,6 +382,9 @@ void QuorvaneEditor::appendToChat (ChatMessage message)
 
 void QuorvaneEditor::saveChatHistory()
 {
+    // Any change to the chat starts a new one: the cleared chat is gone for good.
+    withdrawClearUndo();
+
     // Refused when the host has restored a state this window has not shown yet: the
     // restored chat stays, and replaces this window's once its notice arrives.
     processorRef.storeChatHistory (ChatHistoryText::serialise (chatMessages), chatRestoresSeen);
@@ -360,6 +392,9 @@ void QuorvaneEditor::saveChatHistory()
 
 void QuorvaneEditor::clearChat()
 {
+    // Taken as the chat stands; an answer still streaming in goes with the chat.
+    ClearedChat cleared { chatMessages, processorRef.loadChatHistory().text, lastImageBase64, lastImageMimeType };
+
     letRunningRequestGoWithTheChat (RequestKinds::answerForClearedChat);
 
     chatMessages.clear();
@@ -367,6 +402,51 @@ void QuorvaneEditor::clearChat()
     lastImageMimeType.clear();
     chatList.clear();
     saveChatHistory();
+
+    if (cleared.messages.empty())
+        return;
+
+    // One click took a whole conversation: it can come back until the next message, or
+    // for a while.
+    const auto count = (int) cleared.messages.size();
+    undoClearNote.setText ("Chat cleared (" + juce::String (count) + (count == 1 ? " message)" : " messages)"),
+                           juce::dontSendNotification);
+    clearedChat = std::move (cleared);
+    undoClearNote.setVisible (true);
+    undoClearButton.setVisible (true);
+    clearUndoExpiry.startTimer (clearUndoOfferMs);
+}
+
+void QuorvaneEditor::undoClear()
+{
+    if (! clearedChat.has_value())
+        return;
+
+    auto cleared = std::move (*clearedChat);
+    withdrawClearUndo();
+
+    chatMessages = std::move (cleared.messages);
+    lastImageBase64 = cleared.imageBase64;
+    lastImageMimeType = cleared.imageMimeType;
+    chatList.rebuildFromHistory (chatMessages);
+
+    // The text the processor held, as it held it.
+    processorRef.storeChatHistory (cleared.storedText, chatRestoresSeen);
+
+    // A clip or a picture's answer still on its way belongs to this chat after all.
+    if (runningRequest.has_value() && runningRequest->chatGone == RequestKinds::answerForClearedChat)
+        runningRequest->chatGone = nullptr;
+}
+
+void QuorvaneEditor::withdrawClearUndo()
+{
+    clearUndoExpiry.stopTimer();
+    if (! clearedChat.has_value())
+        return;
+
+    clearedChat.reset();
+    undoClearNote.setVisible (false);
+    undoClearButton.setVisible (false);
 }
 
 void QuorvaneEditor::letRunningRequestGoWithTheChat (const char* reason)
@@ -415,6 +495,7 @@ void QuorvaneEditor::showRestoredChat()
         return;
 
     letRunningRequestGoWithTheChat (RequestKinds::answerForRestoredChat);
+    withdrawClearUndo();
 
     chatMessages = ChatHistoryText::parse (stored.text);
     lastImageBase64.clear();
@@ -501,6 +582,11 @@ QuorvaneEditor::RequestEnding QuorvaneEditor::endRequest (juce::uint64 requestId
     isProcessing = false;
     showStopButton (false);
     updateRequestControls();
+    returnFocusToInput();
+
+    // After the answer that ends with this request has been added to the chat.
+    if (inputTextQueued)
+        postToEditor ([] (QuorvaneEditor& editor) { editor.sendQueuedInputText(); });
 
     return chatGone ? RequestEnding::chatGone : RequestEnding::chatHere;
 }

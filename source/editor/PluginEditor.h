@@ -74,6 +74,9 @@ public:
     void saveChatHistory();
     void clearChat();
 
+    // Brings back the chat the last Clear emptied, while its offer stands.
+    void undoClear();
+
     // One turn of the mix-advice chat: the key check, the waiting state, the system
     // prompt from this window's state, the message in the chat and the request. The
     // answer arrives in handleMixAdviceReply, if this window still exists by then.
@@ -126,7 +129,10 @@ public:
     // MIDI clips: the dialog (after the key check, not while a request runs), the
     // request to the user's provider with optional web research about a named style,
     // and the file written from the answer into midiClipFolder.
-    void requestMidiGeneration();
+    // typedRequest: the text a clip was asked for in the input box ("write a drum
+    // pattern"); the dialog starts on the type it names, with it as the style notes, and
+    // can send it to the chat instead. The box keeps it until the dialog is answered.
+    void requestMidiGeneration (const juce::String& typedRequest = {});
     void executeGenerateMidi (const juce::String& request);
     void handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply);
     void generateMidiFromAIResponse (const juce::String& response);
@@ -211,6 +217,14 @@ public:
     juce::TextButton clearButton;
     juce::TextButton stopButton;
     ImportedFileChip importedFileChip;
+
+    // Says that the box's text is queued, in the bottom strip, while it is.
+    juce::Label queuedNote;
+
+    // After Clear, for clearUndoOfferMs or until the next message: what went, and Undo.
+    juce::Label undoClearNote;
+    juce::TextButton undoClearButton;
+    int clearUndoOfferMs = 30000;
 
     std::vector<ChatMessage> chatMessages;
     bool isProcessing = false;
@@ -307,8 +321,41 @@ private:
 
     void restoreChatHistory();
     void useImportedAudio (const analysis::AudioFileImport& imported);
+
+    // Return and Send: a clip request opens the dialog, anything else goes to the chat.
+    // Return sends the text as typed, Send trims it. Return while a request runs queues
+    // the box's text instead (it stays in the box, queuedNote says so), and it goes as
+    // Return would send it once the request ends; Send is off meanwhile.
     void sendTypedMessage();
     void sendWithMidiTest();
+    void sendFromInputBox (bool trimmed);
+    void askInChat (const juce::String& text);
+    void queueInputText();
+    void sendQueuedInputText();
+    void showQueuedNote (bool shouldShow);
+    bool inputTextQueued = false;
+
+    // After a request ends, typing goes on in the box (unless a dialog has the focus,
+    // or the window does not have it).
+    void returnFocusToInput();
+
+    // What the last Clear took, while Undo is offered.
+    struct ClearedChat
+    {
+        std::vector<ChatMessage> messages;
+        juce::String storedText;
+        juce::String imageBase64, imageMimeType;
+    };
+    std::optional<ClearedChat> clearedChat;
+    void withdrawClearUndo();
+
+    struct ClearUndoExpiry final : public juce::Timer
+    {
+        explicit ClearUndoExpiry (QuorvaneEditor& e) : editor (e) {}
+        void timerCallback() override { editor.withdrawClearUndo(); }
+        QuorvaneEditor& editor;
+    };
+    ClearUndoExpiry clearUndoExpiry { *this };
 
     ai::ProviderEndpoint endpointFor (AIProvider provider) const;
     ai::ChatHistory conversationSoFar() const;

@@ -10,15 +10,16 @@ const char* const answerForRestoredChat = "Answer set aside: the host restored a
 namespace
 {
     // Every kind turns off every button that starts a request: with one request at a
-    // time, a button that stays on only to refuse its click would be a trap. The input
-    // box stays usable while a clip or a recommendation is on its way, so the next
-    // question can be written meanwhile; it is off while a chat answer is awaited.
+    // time, a button that stays on only to refuse its click would be a trap. No kind
+    // turns off the input box: the next question is written while an answer arrives,
+    // and Return queues it until the answer has ended (a box turned off lost what was
+    // typed into it, and its focus).
     const std::array<Row, 5> rows { {
-        { Kind::chat, "chat", everyRequestButton | inputBox,
+        { Kind::chat, "chat", everyRequestButton,
           nullptr, 300, true, "Message not sent", "an answer is still arriving" },
-        { Kind::image, "image", everyRequestButton | inputBox,
+        { Kind::image, "image", everyRequestButton,
           nullptr, 300, false, "Picture not sent", "the picture is still being looked at" },
-        { Kind::midiFileAnalysis, "MIDI file analysis", everyRequestButton | inputBox,
+        { Kind::midiFileAnalysis, "MIDI file analysis", everyRequestButton,
           nullptr, 300, true, "MIDI file not sent", "an answer is still arriving" },
         { Kind::midiGeneration, "MIDI generation", everyRequestButton,
           "Generating MIDI...", 0, false, "MIDI clip not requested", "a MIDI clip is still being written" },

@@ -27,6 +27,58 @@ bool isMidiRequest (const juce::String& trimmedText)
                           "arpeggio", "progression", "pattern", "bars", "beat" });
 }
 
+juce::String midiTypeNamedIn (const juce::String& text)
+{
+    // Whole words (or, for a stem, the start of one): "bassoon" names no bass, "harp" no
+    // arp and "Beatles" no beat. The first word that names a type decides, so "a bass
+    // line under the chords" asks for the bass line.
+    struct TypeWord
+    {
+        const char* word;
+        bool isStem;
+        const char* type;
+    };
+
+    static const TypeWord typeWords[] {
+        { "drum", true, "Drum Pattern" }, { "beat", false, "Drum Pattern" }, { "beats", false, "Drum Pattern" },
+        { "bass", false, "Bass Line" }, { "basses", false, "Bass Line" },
+        { "bassline", false, "Bass Line" }, { "basslines", false, "Bass Line" },
+        { "chord", true, "Chord Progression" },
+        { "progression", false, "Chord Progression" }, { "progressions", false, "Chord Progression" },
+        { "melod", true, "Melody" }, { "lead", false, "Melody" }, { "leads", false, "Melody" },
+        { "arp", false, "Arpeggio" }, { "arps", false, "Arpeggio" }, { "arpeggi", true, "Arpeggio" },
+    };
+
+    auto typeOf = [] (const juce::String& word) -> const char*
+    {
+        for (const auto& entry : typeWords)
+            if (entry.isStem ? word.startsWith (entry.word) : word == entry.word)
+                return entry.type;
+        return nullptr;
+    };
+
+    juce::String word;
+    for (auto p = text.getCharPointer();; ++p)
+    {
+        const auto c = *p;
+        if (c != 0 && juce::CharacterFunctions::isLetterOrDigit (c))
+        {
+            word += juce::CharacterFunctions::toLowerCase (c);
+            continue;
+        }
+
+        if (word.isNotEmpty())
+        {
+            if (const auto* type = typeOf (word))
+                return type;
+            word.clear();
+        }
+
+        if (c == 0)
+            return {};
+    }
+}
+
 //------------------------------------------------------------------------------
 const juce::StringArray midiTypeChoices { "Chord Progression", "Bass Line", "Melody", "Drum Pattern", "Arpeggio" };
 const juce::StringArray barChoices { "4 bars", "8 bars", "16 bars" };
@@ -83,6 +135,15 @@ MidiDialogDefaults midiDialogDefaults (const AnalysisSnapshot& live, const Impor
         defaults.keyChoiceIndex = root * 2 + (minor ? 1 : 0);
     }
 
+    return defaults;
+}
+
+MidiDialogDefaults withTypedRequest (MidiDialogDefaults defaults, const juce::String& typedRequest)
+{
+    const auto text = typedRequest.trim();
+    defaults.typeChoiceIndex = juce::jmax (0, midiTypeChoices.indexOf (midiTypeNamedIn (text)));
+    defaults.styleNotes = text;
+    defaults.askedInText = true;
     return defaults;
 }
 

@@ -19,6 +19,13 @@ namespace midi
 // plain substrings, ignoring case.
 bool isMidiRequest (const juce::String& trimmedText);
 
+// The item of midiTypeChoices a text names first, as a whole word ignoring case: drum,
+// drums, drumroll ("drum..."), beat(s) -> "Drum Pattern"; bass, bassline(s) -> "Bass
+// Line" ("bassoon" is no bass); chord(s), progression(s) -> "Chord Progression";
+// melody, melodic, lead(s) -> "Melody"; arp(s), arpeggio, arpeggiated ("arpeggi...")
+// -> "Arpeggio". Empty when it names none.
+juce::String midiTypeNamedIn (const juce::String& text);
+
 //------------------------------------------------------------------------------
 // The "Generate MIDI" dialog's lists.
 extern const juce::StringArray midiTypeChoices;     // "Chord Progression", ..., "Arpeggio"
@@ -40,6 +47,12 @@ struct MidiDialogDefaults
     juce::String tempoText { "120" };
     bool keyKnown = false;
     int keyChoiceIndex = 0;     // into keyChoices()
+
+    // Asked from typed text: the type it names (into midiTypeChoices) and the text itself
+    // as the style notes; the dialog can then send the text to the chat instead.
+    int typeChoiceIndex = 0;
+    juce::String styleNotes;
+    bool askedInText = false;
 };
 
 struct ImportedTempoAndKey
@@ -50,6 +63,9 @@ struct ImportedTempoAndKey
 };
 
 MidiDialogDefaults midiDialogDefaults (const AnalysisSnapshot& live, const ImportedTempoAndKey& imported);
+
+// The defaults for a clip asked for in the chat's input box (the text trimmed).
+MidiDialogDefaults withTypedRequest (MidiDialogDefaults defaults, const juce::String& typedRequest);
 
 // "Tempo (BPM) - detected" / "Tempo (BPM)", "Key - detected" / "Key".
 juce::String tempoFieldLabel (const MidiDialogDefaults& defaults);

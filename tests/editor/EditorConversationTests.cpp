@@ -251,9 +251,10 @@ TEST_F (EditorConversation, WaitingStateDisablesTheRequestControlsAndAnimatesUnt
     EXPECT_EQ (editor->getTimerInterval(), 300);
     EXPECT_FALSE (editor->analyzeButton.isEnabled());
     EXPECT_FALSE (editor->sendButton.isEnabled());
-    EXPECT_FALSE (editor->inputEditor.isEnabled());
 
-    // The rest of the window stays usable.
+    // The rest of the window stays usable, the input box too: the next question can be
+    // written (and queued) meanwhile.
+    EXPECT_TRUE (editor->inputEditor.isEnabled());
     EXPECT_TRUE (editor->settingsButton.isEnabled());
     EXPECT_TRUE (editor->clearButton.isEnabled());
     EXPECT_TRUE (editor->importButton.isEnabled());

@@ -112,7 +112,8 @@ TEST_P (SendButton, OpensTheDialogForMidiRequestsAndSendsEverythingElseTrimmed)
         EXPECT_TRUE (editor->chatMessages.empty());
     }
 
-    const auto keepsText = ! c.opensDialog && c.sentToChat == nullptr;
+    // A request for a clip stays in the box until the dialog has been answered.
+    const auto keepsText = c.sentToChat == nullptr;
     EXPECT_EQ (editor->inputEditor.getText(), keepsText ? juce::String (c.typed) : juce::String());
 }
 
@@ -123,6 +124,125 @@ INSTANTIATE_TEST_SUITE_P (Texts, SendButton, ::testing::Values (
     SendCase { "Generate some ideas for the chorus", false, "Generate some ideas for the chorus" },
     SendCase { "   hello   ", false, "hello" },
     SendCase { "    ", false, nullptr }));
+
+//------------------------------------------------------------------------------
+// Return and Send route a typed request the same way: the dialog opens on the type the
+// text names, with the text as its style notes.
+struct TypedRequestCase
+{
+    const char* name;
+    bool withReturn;
+    const char* typed;
+    const char* type;
+};
+
+void PrintTo (const TypedRequestCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedClipRequest : public MidiGeneration, public ::testing::WithParamInterface<TypedRequestCase>
+{
+protected:
+    DialogBox* typeAndPress (const TypedRequestCase& c)
+    {
+        editor->inputEditor.setText (c.typed, false);
+        if (c.withReturn)
+            editor->inputEditor.onReturnKey();
+        else
+            editor->sendButton.triggerClick();
+        pumpMessages (30);
+
+        const auto dialogs = editor->getOpenDialogs();
+        return dialogs.size() == 1 ? dialogs[0] : nullptr;
+    }
+};
+
+TEST_P (TypedClipRequest, OpensTheDialogOnTheNamedTypeWithTheTextAsStyleNotes)
+{
+    const auto& c = GetParam();
+    auto* dialog = typeAndPress (c);
+    ASSERT_NE (dialog, nullptr) << c.name;
+    EXPECT_EQ (dialog->getName(), "Generate MIDI");
+    EXPECT_EQ (dialog->getComboBoxComponent ("midiType")->getText(), c.type) << c.name;
+    EXPECT_EQ (dialog->getTextEditorContents ("notes"), juce::String (c.typed).trim()) << c.name;
+    EXPECT_TRUE (editor->chatMessages.empty());
+
+    // Cancel: nothing is asked, and the text is still there to be edited or sent.
+    ASSERT_TRUE (finish (*dialog, 0));
+    EXPECT_EQ (editor->inputEditor.getText(), c.typed) << c.name;
+    EXPECT_TRUE (editor->chatMessages.empty());
+    EXPECT_TRUE (server.requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, TypedClipRequest, ::testing::Values (
+    TypedRequestCase { "Return_drum_pattern", true, "write a drum pattern", "Drum Pattern" },
+    TypedRequestCase { "Send_beat", false, "Write A BEAT", "Drum Pattern" },
+    TypedRequestCase { "Return_bassline", true, "  create a bassline in A minor  ", "Bass Line" },
+    TypedRequestCase { "Send_bass_line", false, "write a bass line", "Bass Line" },
+    TypedRequestCase { "Return_chords", true, "make some chords, dark", "Chord Progression" },
+    TypedRequestCase { "Send_melody", false, "generate a melody", "Melody" },
+    TypedRequestCase { "Return_lead", true, "write a lead pattern", "Melody" },
+    TypedRequestCase { "Send_arpeggio", false, "write an arpeggio", "Arpeggio" },
+    TypedRequestCase { "Return_arp", true, "make an arp pattern", "Arpeggio" },
+    TypedRequestCase { "Return_none_named", true, "Generate MIDI for the verse", "Chord Progression" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (MidiGeneration, ReturnWithARequestGeneratesTheClipWithTheTypedTextAsStyleNotes)
+{
+    server.replyWith ({ 200, replies::openAIAnswer (drumAnswer) });
+    editor->inputEditor.setText ("write a drum pattern, laid back", false);
+    editor->inputEditor.onReturnKey();
+    pumpMessages (30);
+    ASSERT_EQ (editor->getOpenDialogs().size(), 1);
+
+    ASSERT_TRUE (finish (*editor->getOpenDialogs()[0], GenerateMidiDialog::generateResult));
+    ASSERT_TRUE (waitForReply());
+
+    ASSERT_GE (editor->chatMessages.size(), 1u);
+    EXPECT_EQ (editor->chatMessages[0].content,
+               "Generate a 4-bar drum pattern in C Major at 120 BPM. Style: write a drum pattern, laid back");
+    EXPECT_TRUE (editor->inputEditor.getText().isEmpty());
+    EXPECT_EQ (clips.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// The test for a clip request looks for words, so a question about the mix can open the
+// dialog ("make the drums louder"); the dialog then sends it to the chat in one click.
+TEST_F (MidiGeneration, AQuestionTakenForAClipRequestGoesToTheChatFromTheDialog)
+{
+    server.replyWith ({ 200, replies::openAIAnswer ("Raise them 2 dB.") });
+    editor->inputEditor.setText ("make the drums louder", false);
+    editor->inputEditor.onReturnKey();
+    pumpMessages (30);
+    ASSERT_EQ (editor->getOpenDialogs().size(), 1);
+    auto* dialog = editor->getOpenDialogs()[0];
+    ASSERT_NE (dialog->getButton (GenerateMidiDialog::askInChatResult), nullptr);
+    EXPECT_EQ (dialog->getButton (GenerateMidiDialog::askInChatResult)->getButtonText(), "Ask in chat instead");
+
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    testing_support::savePng (image, "generate-midi-dialog-from-typed-text.png");
+
+    ASSERT_TRUE (finish (*dialog, GenerateMidiDialog::askInChatResult));
+    ASSERT_TRUE (waitForReply());
+    ASSERT_EQ (editor->chatMessages.size(), 2u);
+    EXPECT_EQ (editor->chatMessages[0].content, "make the drums louder");
+    EXPECT_EQ (editor->chatMessages[1].content, "Raise them 2 dB.");
+    EXPECT_TRUE (editor->inputEditor.getText().isEmpty());
+}
+
+// The "Generate MIDI" button asks from scratch: no typed text, no chat button, and a
+// draft in the box is none of its business.
+TEST_F (MidiGeneration, TheButtonsDialogHasNoChatButtonAndLeavesTheBoxAlone)
+{
+    server.replyWith ({ 200, replies::openAIAnswer (drumAnswer) });
+    editor->inputEditor.setText ("a draft about the bass line", false);
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getButton (GenerateMidiDialog::askInChatResult), nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("notes"), "");
+    EXPECT_EQ (dialog->getComboBoxComponent ("midiType")->getText(), "Chord Progression");
+
+    ASSERT_TRUE (finish (*dialog, GenerateMidiDialog::generateResult));
+    ASSERT_TRUE (waitForReply());
+    EXPECT_EQ (editor->inputEditor.getText(), "a draft about the bass line");
+}
 
 TEST_F (MidiGeneration, WhileARequestRunsNeitherSendNorTheButtonOpensTheDialog)
 {

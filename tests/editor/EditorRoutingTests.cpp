@@ -55,7 +55,8 @@ TEST_P (ReturnKeyRouting, SendsTheTextAsTypedOrLeavesItAlone)
     if (! c.sends)
     {
         EXPECT_TRUE (editor->chatMessages.empty()) << c.name;
-        EXPECT_EQ (editor->inputEditor.getText(), c.typed) << c.name;
+        // Text queued while an answer is awaited gets a fresh line after it for the next.
+        EXPECT_EQ (editor->inputEditor.getText().trimCharactersAtEnd ("\n"), c.typed) << c.name;
         testing_support::pumpMessages (100);
         EXPECT_TRUE (server.requests().empty()) << c.name;
         return;
@@ -77,8 +78,7 @@ TEST_P (ReturnKeyRouting, SendsTheTextAsTypedOrLeavesItAlone)
 INSTANTIATE_TEST_SUITE_P (Table, ReturnKeyRouting, ::testing::Values (
     ReturnCase { "spaces around the text are kept", "   hello   ", false, true },
     ReturnCase { "only spaces are sent as they are", "   ", false, true },
-    ReturnCase { "a request for MIDI goes to the chat", "generate a midi bass line in A minor", false, true },
-    ReturnCase { "an ordinary question", "make the drums louder", false, true },
+    ReturnCase { "an ordinary question", "are the drums too loud?", false, true },
     ReturnCase { "empty box does nothing", "", false, false },
     ReturnCase { "while an answer is awaited nothing is sent", "second question", true, false }));
 

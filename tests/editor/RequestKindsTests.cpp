@@ -59,10 +59,8 @@ TEST (RequestKindTable, EveryKindTurnsOffEveryRequestButtonAndOnlyStreamedAnswer
         const auto chatAnswer = row->kind == Kind::chat || row->kind == Kind::midiFileAnalysis;
         EXPECT_EQ (row->stoppable, chatAnswer) << row->name;
 
-        // A chat answer turns the input box off as well; a clip or a recommendation
-        // leaves it for writing the next question.
-        const auto turnsOffInput = (row->disables & RequestKinds::inputBox) != 0;
-        EXPECT_EQ (turnsOffInput, row->kind != Kind::midiGeneration && row->kind != Kind::presetRecommendation) << row->name;
+        // No kind turns the input box off: the next question is written meanwhile.
+        EXPECT_EQ (row->disables & RequestKinds::inputBox, 0u) << row->name;
 
         EXPECT_TRUE (juce::String (row->refused).isNotEmpty() && juce::String (row->busy).isNotEmpty()) << row->name;
     }

@@ -38,6 +38,54 @@ INSTANTIATE_TEST_SUITE_P (Texts, MidiRequestTest, ::testing::Values (
     RequestTestCase { "", false }));
 
 //------------------------------------------------------------------------------
+struct TypeWordCase
+{
+    const char* text;
+    const char* type;   // "": the dialog keeps its first type
+};
+
+void PrintTo (const TypeWordCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class MidiTypeNamed : public ::testing::TestWithParam<TypeWordCase> {};
+
+TEST_P (MidiTypeNamed, IsTheFirstTypeAWholeWordNames)
+{
+    EXPECT_EQ (midi::midiTypeNamedIn (GetParam().text), GetParam().type);
+    if (juce::String (GetParam().type).isNotEmpty())
+    {
+        EXPECT_TRUE (midi::midiTypeChoices.contains (GetParam().type));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, MidiTypeNamed, ::testing::Values (
+    TypeWordCase { "write a drum pattern", "Drum Pattern" },
+    TypeWordCase { "make a beat", "Drum Pattern" },
+    TypeWordCase { "WRITE SOME DRUMS", "Drum Pattern" },
+    TypeWordCase { "write a drumroll", "Drum Pattern" },                 // words beginning with "drum"
+    TypeWordCase { "make beats", "Drum Pattern" },
+    TypeWordCase { "write a bass line", "Bass Line" },
+    TypeWordCase { "create a bassline", "Bass Line" },
+    TypeWordCase { "a bass-line, please", "Bass Line" },
+    TypeWordCase { "write a bassoon melody", "Melody" },                 // a bassoon is no bass
+    TypeWordCase { "generate a chord progression", "Chord Progression" },
+    TypeWordCase { "make some chords", "Chord Progression" },
+    TypeWordCase { "a progression in A minor", "Chord Progression" },
+    TypeWordCase { "write a melody", "Melody" },
+    TypeWordCase { "something melodic", "Melody" },
+    TypeWordCase { "write a lead for the drop", "Melody" },
+    TypeWordCase { "make an arp", "Arpeggio" },
+    TypeWordCase { "write an arpeggio", "Arpeggio" },                    // "arpeggio" counts as arp
+    TypeWordCase { "arpeggiated chords", "Arpeggio" },                   // the first type named wins
+    TypeWordCase { "a bass line under the chords", "Bass Line" },
+    TypeWordCase { "chords with a bass line", "Chord Progression" },
+    TypeWordCase { "a melody over a beat", "Melody" },
+    TypeWordCase { "write a harp part", "" },                            // "arp" only as a word
+    TypeWordCase { "write something like the Beatles", "" },
+    TypeWordCase { "leading tones", "" },
+    TypeWordCase { "Generate MIDI for the verse", "" },
+    TypeWordCase { "", "" }));
+
+//------------------------------------------------------------------------------
 struct StyleReferenceCase
 {
     const char* request;
