@@ -131,6 +131,7 @@ TEST (FontFallback, EveryCharacterOfTheMixedLineGetsATypefaceThatHasIt)
     }
 
     // "café " and " ✓" stay in the body font.
+    ASSERT_EQ (runs.size(), 4u);
     EXPECT_EQ (runs[1].font, bodyFont);
     EXPECT_EQ (runs.back().font, bodyFont);
 }
