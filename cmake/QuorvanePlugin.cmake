@@ -88,6 +88,13 @@ if(NOT APPLE AND NOT WIN32)
     target_compile_definitions(Quorvane PUBLIC QUORVANE_HAS_FFMPEG=1)
 endif()
 
+# Characters the chat's font lacks (emoji, CJK) are drawn in a typeface fontconfig
+# finds for them (chat/FontFallback); macOS and Windows fall back on their own.
+if(UNIX AND NOT APPLE)
+    pkg_check_modules(QUORVANE_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    target_link_libraries(Quorvane PUBLIC PkgConfig::QUORVANE_FONTCONFIG)
+endif()
+
 # Consumers outside the plug-in wrappers (tests, tools, benchmarks) link this
 # interface: the shared code plus its module include paths and definitions.
 add_library(QuorvaneShared INTERFACE)

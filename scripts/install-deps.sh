@@ -11,6 +11,7 @@ packages=(
     libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg
     libasound2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
+    fonts-symbola fonts-droid-fallback  # emoji and CJK in the chat, which the font tests draw
     ladspa-sdk
     libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libclang-rt-19-dev

@@ -1,5 +1,6 @@
 #include "chat/ChatMessageComponent.h"
 
+#include "chat/FontFallback.h"
 #include "palette/Colors.h"
 
 ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
@@ -25,8 +26,8 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
     textView.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     textView.setColour (juce::TextEditor::highlightColourId, Colors::bubbleSelection);
-    showText();
     addAndMakeVisible (textView);
+    showText();
 
     if (isFileDraggable())
     {
@@ -109,9 +110,12 @@ void ChatMessageComponent::updateTextView (juce::TextEditor& view, const std::ve
                           : run.look == MarkdownText::Look::quote ? Colors::textSecondary
                           : Colors::textPrimary;
 
-        view.setFont (fontFor (run));
         view.setColour (juce::TextEditor::textColourId, colour);
-        view.insertTextAtCaret (run.text);
+        for (const auto& piece : FontFallback::runsFor (run.text, fontFor (run)))
+        {
+            view.setFont (piece.font);
+            view.insertTextAtCaret (run.text.substring (piece.range.getStart(), piece.range.getEnd()));
+        }
     }
 
     view.setFont (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain));
@@ -121,6 +125,31 @@ void ChatMessageComponent::updateTextView (juce::TextEditor& view, const std::ve
 
 void ChatMessageComponent::showText()
 {
+    measuredWidth = -1;
+
+    // Only answers are written in the answer format; whatever else looks like it (a
+    // question quoting an answer) shows as written.
+    if (kind == MessageKind::Assistant)
+    {
+        if (auto report = MixReport::parse (messageText))
+        {
+            card = std::make_unique<MixReportCard> (*report, messageText);
+            addAndMakeVisible (*card);
+            textView.setVisible (false);
+            textView.clear();
+            shownRuns.clear();
+            codeBlocks.clear();
+            return;
+        }
+    }
+
+    if (card != nullptr)
+    {
+        removeChildComponent (card.get());
+        card.reset();
+        textView.setVisible (true);
+    }
+
     // Only answers are written in Markdown; what the user typed shows as typed.
     if (kind == MessageKind::Assistant)
     {
@@ -132,10 +161,15 @@ void ChatMessageComponent::showText()
     else
     {
         codeBlocks.clear();
-        textView.setText (messageText, false);
+        textView.clear();
+        for (const auto& piece : FontFallback::runsFor (messageText, juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain)))
+        {
+            textView.setFont (piece.font);
+            textView.insertTextAtCaret (messageText.substring (piece.range.getStart(), piece.range.getEnd()));
+        }
+        textView.setFont (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain));
+        textView.setCaretPosition (0);
     }
-
-    measuredWidth = -1;
 }
 
 void ChatMessageComponent::setMessageText (const juce::String& newText)
@@ -165,7 +199,8 @@ int ChatMessageComponent::getPreferredHeight (int width) const
         if (textView.getWidth() != textWidth)
             textView.setSize (textWidth, juce::jmax (1, textView.getHeight()));
 
-        const auto textHeight = messageText.isEmpty() ? 0 : textView.getTextHeight();
+        const auto textHeight = card != nullptr ? card->getHeightForWidth (textWidth - ChatBubbleLayout::textViewRightSlack)
+                              : messageText.isEmpty() ? 0 : textView.getTextHeight();
         measuredHeight = ChatBubbleLayout::preferredHeight (kind, textHeight);
         measuredWidth = width;
     }
@@ -252,5 +287,12 @@ void ChatMessageComponent::mouseUp (const juce::MouseEvent&)
 
 void ChatMessageComponent::resized()
 {
-    textView.setBounds (ChatBubbleLayout::geometry (kind, getWidth(), getHeight()).text);
+    const auto textArea = ChatBubbleLayout::geometry (kind, getWidth(), getHeight()).text;
+    textView.setBounds (textArea);
+
+    if (card != nullptr)
+    {
+        const auto cardWidth = textArea.getWidth() - ChatBubbleLayout::textViewRightSlack;
+        card->setBounds (textArea.withWidth (cardWidth).withHeight (juce::jmin (textArea.getHeight(), card->getHeightForWidth (cardWidth))));
+    }
 }

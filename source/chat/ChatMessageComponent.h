@@ -3,14 +3,17 @@
 #include "chat/ChatBubbleLayout.h"
 #include "chat/ChatMessage.h"
 #include "chat/MarkdownText.h"
+#include "chat/MixReportCard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // One rounded bubble of the chat: a header ("You" / "Quorvane", none for system
 // lines) and the message text, its Markdown formatted, in a read-only text view whose
-// text can be selected and copied.
+// text can be selected and copied. An answer that is a whole mix analysis in the
+// answer format shows as a card instead (MixReportCard), a view of the same text.
 class ChatMessageComponent : public juce::Component
 {
 public:
@@ -30,6 +33,10 @@ public:
     bool isAnalysis() const noexcept { return messageIsAnalysis; }
     const juce::TextEditor& getTextView() const noexcept { return textView; }
 
+    // The mix analysis card, or null when the message shows as text.
+    const MixReportCard* getCard() const noexcept { return card.get(); }
+    MixReportCard* getCard() noexcept { return card.get(); }
+
     // A bubble with an attached file is dragged as that file, out of the plug-in
     // and onto a track, like a clip from the host's own browser.
     bool isFileDraggable() const noexcept { return attachedFile != juce::File(); }
@@ -48,7 +55,8 @@ public:
     void setMessageText (const juce::String& newText);
 
     // Shows runs in a view that shows shownRuns, keeping the leading runs the two have
-    // in common: an answer that grows re-lays only its tail.
+    // in common: an answer that grows re-lays only its tail. Characters the run's font
+    // lacks go in a fallback typeface (FontFallback).
     static void updateTextView (juce::TextEditor& view, const std::vector<MarkdownText::Run>& shownRuns,
                                 const std::vector<MarkdownText::Run>& runs);
     static juce::Font fontFor (const MarkdownText::Run& run);
@@ -65,6 +73,7 @@ private:
     bool fileDragStarted = false;
     std::vector<MarkdownText::Run> shownRuns;
     std::vector<juce::Range<int>> codeBlocks;
+    std::unique_ptr<MixReportCard> card;
 
     // Measuring sizes the view to the width asked about; the bubble's own layout puts
     // it back.

@@ -1,5 +1,6 @@
 #include "chat/DAWTextEditor.h"
 
+#include "chat/FontFallback.h"
 #include "chat/InputKeyRules.h"
 
 DAWTextEditor::DAWTextEditor()
@@ -33,4 +34,25 @@ bool DAWTextEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
     }
 
     return false;
+}
+
+void DAWTextEditor::insertTextAtCaret (const juce::String& textToInsert)
+{
+    const auto boxFont = getFont();
+    const auto runs = FontFallback::runsFor (textToInsert, boxFont);
+
+    if (runs.size() <= 1 && (runs.empty() || runs.front().font == boxFont))
+    {
+        juce::TextEditor::insertTextAtCaret (textToInsert);
+        return;
+    }
+
+    // The first piece replaces any selection; the rest follow it at the caret. What is
+    // typed next starts in the box's own font again.
+    for (const auto& run : runs)
+    {
+        setFont (run.font);
+        juce::TextEditor::insertTextAtCaret (textToInsert.substring (run.range.getStart(), run.range.getEnd()));
+    }
+    setFont (boxFont);
 }

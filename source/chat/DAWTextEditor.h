@@ -4,7 +4,8 @@
 
 // The chat input box. It listens to its own key presses ahead of the text box so
 // the space bar never reaches the host while the box has the focus, and turns a
-// typed "__" into one space.
+// typed "__" into one space. Typed, pasted and composed text that the box's font lacks
+// characters of (emoji, CJK) goes in with a fallback typeface for those (FontFallback).
 class DAWTextEditor : public juce::TextEditor,
                       public juce::KeyListener
 {
@@ -14,6 +15,8 @@ public:
 
     using juce::TextEditor::keyPressed;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    void insertTextAtCaret (const juce::String& textToInsert) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DAWTextEditor)

@@ -41,6 +41,31 @@ TEST_F (EditorChat, QuestionAndAnswerAreShownStoredAndShownAgainAfterReopening)
     EXPECT_EQ (editor->chatList.getBubble (1)->getMessageText(), "HEALTH: 6\nREC1: cut 200 Hz");
 }
 
+TEST_F (EditorChat, AMixReportShowsAsACardIsStoredAsItsTextAndComesBackAsACard)
+{
+    const juce::String report = "HEALTH: 8\nREC1: Cut 300 Hz on the guitars by 2 dB\nWHY1: They cloud the vocal.\n"
+                                "REC2: Slow the bus compressor's attack to 30 ms\nWHY2: The drums lose their snap.\n"
+                                "REC3: Add a 12 kHz shelf on the master\nWHY3: The top end is dull for pop.\n"
+                                "DYNAMICS: 4\nSTEREO: 4\nLOWEND: 3\nHIGHS: 2\nDETAIL: A clean mix; brighten it.";
+    editor->appendToChat ("user", "Analyze my mix");
+    editor->appendToChat ("assistant", report, true);
+
+    ASSERT_NE (editor->chatList.getBubble (1), nullptr);
+    EXPECT_NE (editor->chatList.getBubble (1)->getCard(), nullptr);
+    EXPECT_EQ (editor->chatList.getBubble (0)->getCard(), nullptr);
+    EXPECT_EQ (editor->chatList.getBubbleBounds (1).getHeight(), editor->chatList.getBubble (1)->getHeight());
+    EXPECT_EQ (juce::JSON::parse (processor.chatHistory)[1]["content"].toString(), report);
+
+    // The card is a view of the stored text: a reopened window shows it again.
+    open();
+    ASSERT_NE (editor->chatList.getBubble (1), nullptr);
+    EXPECT_NE (editor->chatList.getBubble (1)->getCard(), nullptr);
+    EXPECT_EQ (editor->chatList.getBubble (1)->getMessageText(), report);
+
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    testing_support::savePng (image, "editor-mix-report-card.png");
+}
+
 TEST_F (EditorChat, EveryAppendShowsTheEndOfTheChat)
 {
     for (int i = 0; i < 20; ++i)

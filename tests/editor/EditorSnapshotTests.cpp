@@ -1,3 +1,4 @@
+#include "analysis/OfflineAudioAnalysis.h"
 #include "editor/EditorFixture.h"
 #include "editor/HeadlessWindow.h"
 
@@ -143,5 +144,25 @@ TEST_F (EditorSnapshot, FocusedInputBoxHasAGreenOutline)
 
     EXPECT_EQ (pixel (image, at (editor->inputEditor, 0, 27)), Colors::accentGreen);
     EXPECT_EQ (pixel (image, at (editor->inputEditor, 1, 27)), Colors::accentGreen);
+}
+TEST_F (EditorSnapshot, EmojiAndCjkShowInTheChatAndTheInputBox)
+{
+    // The line every import adds, an answer in Japanese, and the same typed into the box.
+    analysis::OfflineAudioFigures figures;
+    figures.bpm = 92.0f;
+    figures.keyRoot = 9;
+    figures.isMinor = true;
+    const auto importLine = analysis::offlineChatText (juce::String (juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3.wav")), 183.4, figures);
+    const juce::String mixed (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe2\x9c\x93"));
+    editor->chatMessages.push_back (testing_support::chatMessage ("system", importLine));
+    editor->chatMessages.push_back (testing_support::chatMessage ("assistant", "**" + mixed + "**\n- " + mixed));
+    editor->chatList.rebuildFromHistory (editor->chatMessages);
+    editor->inputEditor.insertTextAtCaret (mixed);
+
+    snapshot ("editor-emoji-and-cjk.png");
+
+    // Each bubble and the box hold the text itself; the fonts are checked in FontFallbackTests.
+    EXPECT_EQ (editor->chatList.getBubble (0)->getTextView().getText(), importLine);
+    EXPECT_EQ (editor->inputEditor.getText(), mixed);
 }
 }
