@@ -3,6 +3,7 @@
 #include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
 #include "ai/ImageAnalysis.h"
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
 #include "ai/ReplyReadOnWorker.h"
@@ -83,8 +84,8 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
 
     // The reply is read where it arrived; the message thread gets the answer or the error.
     ai::startExchangeRead<midi::MidiReply> (std::move (work),
-                                            [provider] (const ai::HttpResponse& response)
-                                            { return midi::interpretMidiReply (response.statusCode, response.text, provider); },
+                                            [provider, errorContext = ai::ErrorContext { endpoint.chatUrl(), apiKey }] (const ai::HttpResponse& response)
+                                            { return midi::interpretMidiReply (response.statusCode, response.text, provider, errorContext); },
                                             [handle, requestId] (midi::MidiReply reply)
                                             {
                                                 if (auto* editor = handle.get())

@@ -3,6 +3,7 @@
 #include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
 #include "ai/ImageAnalysis.h"
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
 #include "ai/WebSearch.h"
@@ -123,7 +124,7 @@ void QuorvaneEditor::recommendPreset()
         });
 
         // The reply is read here, where it arrived; the message thread only shows it.
-        auto report = presets::reportRecommendation (outcome, job.instrument);
+        auto report = presets::reportRecommendation (outcome, job.instrument, { job.endpoint.chatUrl(), job.apiKey });
         handle.post ([report, requestId] (QuorvaneEditor& editor) { editor.handleRecommendationReply (requestId, report); });
     };
 

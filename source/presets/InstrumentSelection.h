@@ -25,6 +25,10 @@ std::map<juce::String, int> countPresetsByInstrument (const std::vector<PresetIn
 
 int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String& instrument);
 
+// The makers whose folders hold the instrument's presets, joined by ", " in code-point
+// order; empty when no folder names one.
+juce::String makersOf (const std::vector<PresetInfo>& presets, const juce::String& instrument);
+
 struct SelectorItem
 {
     juce::String text;   // "Diva (312)"
