@@ -294,18 +294,30 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
         latestTime = std::max (latestTime, time);
     };
 
+    const auto slotOf = [] (int channel, int note) { return (size_t) ((channel - 1) * 256 + note); };
+
+    // The note sounding on each key of each channel of the track being read. A damaged
+    // file's note number can be any byte: 256 keys, not 128.
+    std::vector<int> sounding (16 * 256, -1);
+
+    // Note-offs of this tick that found their key silent, per key: the reader puts a
+    // note-off before a note-on of the same tick, so a hit whose note-off shares its
+    // tick comes with the note-off first. Counted per key and cleared by the keys
+    // touched, so neither a flood of them nor a file of many tracks costs more than
+    // its length.
+    std::vector<int> unmatchedOffs (16 * 256, 0);
+    std::vector<size_t> keysWithUnmatchedOffs;
+
+    const auto forgetUnmatchedOffs = [&]
+    {
+        for (const auto slot : keysWithUnmatchedOffs)
+            unmatchedOffs[slot] = 0;
+        keysWithUnmatchedOffs.clear();
+    };
+
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
-        // The note sounding on each key of each channel of this track. A damaged file's
-        // note number can be any byte: 256 keys, not 128.
-        std::vector<int> sounding (16 * 256, -1);
-
-        // Note-offs of this tick that found their key silent, per key: the reader puts
-        // a note-off before a note-on of the same tick, so a hit whose note-off shares
-        // its tick comes with the note-off first. Counted per key, and cleared by the
-        // keys touched, so a damaged file's flood of them costs no more than its length.
-        std::vector<int> unmatchedOffs (16 * 256, 0);
-        std::vector<int> keysWithUnmatchedOffs;
+        const auto firstNoteOfTrack = notes.size();
         double tick = -1.0;
 
         for (const auto* event : *file.getTrack (t))
@@ -315,9 +327,7 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
 
             if (time != tick)
             {
-                for (const auto slot : keysWithUnmatchedOffs)
-                    unmatchedOffs[(size_t) slot] = 0;
-                keysWithUnmatchedOffs.clear();
+                forgetUnmatchedOffs();
                 tick = time;
             }
 
@@ -325,10 +335,10 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
             {
                 const auto note = message.getNoteNumber();
                 const auto channel = message.getChannel();
-                const auto slot = (channel - 1) * 256 + note;
+                const auto slot = slotOf (channel, note);
 
-                if (sounding[(size_t) slot] >= 0)
-                    end (std::exchange (sounding[(size_t) slot], -1), time);
+                if (sounding[slot] >= 0)
+                    end (std::exchange (sounding[slot], -1), time);
 
                 const auto velocity = (int) message.getVelocity();
                 notes.push_back ({ time, -1.0, note, velocity, channel });
@@ -336,14 +346,14 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
                 latestTime = std::max (latestTime, time);
                 ++summary.notesPerChannel[channel];
 
-                if (unmatchedOffs[(size_t) slot] > 0)
+                if (unmatchedOffs[slot] > 0)
                 {
-                    --unmatchedOffs[(size_t) slot];
+                    --unmatchedOffs[slot];
                     end ((int) notes.size() - 1, time);
                 }
                 else
                 {
-                    sounding[(size_t) slot] = (int) notes.size() - 1;
+                    sounding[slot] = (int) notes.size() - 1;
                 }
 
                 if (channel != drumChannel)
@@ -355,13 +365,18 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
             }
             else if (message.isNoteOff (true))
             {
-                const auto slot = (message.getChannel() - 1) * 256 + message.getNoteNumber();
-                if (sounding[(size_t) slot] >= 0)
-                    end (std::exchange (sounding[(size_t) slot], -1), time);
-                else if (unmatchedOffs[(size_t) slot]++ == 0)
+                const auto slot = slotOf (message.getChannel(), message.getNoteNumber());
+                if (sounding[slot] >= 0)
+                    end (std::exchange (sounding[slot], -1), time);
+                else if (unmatchedOffs[slot]++ == 0)
                     keysWithUnmatchedOffs.push_back (slot);
             }
         }
+
+        // Notes still sounding at the track's end stay held; the next track starts silent.
+        for (auto i = firstNoteOfTrack; i < notes.size(); ++i)
+            sounding[slotOf (notes[i].channel, notes[i].noteNumber)] = -1;
+        forgetUnmatchedOffs();
     }
 
     readTempoAndMetre (file, summary);

@@ -99,6 +99,7 @@ ai::StreamedReply decode (AIProvider provider, const std::vector<std::string>& s
     reply.complete = answer.isComplete();
     reply.providerError = answer.hasError();
     reply.providerErrorCode = answer.errorCode();
+    reply.providerErrorMessage = answer.errorMessage();
     return reply;
 }
 
@@ -339,6 +340,7 @@ ai::StreamedReply decodeWithholding (AIProvider provider, const std::vector<std:
     reply.complete = answer.isComplete();
     reply.providerError = answer.hasError();
     reply.providerErrorCode = answer.errorCode();
+    reply.providerErrorMessage = answer.errorMessage();
     reply.withholding = answer.withholding();
     return reply;
 }

@@ -185,8 +185,8 @@ TEST_P (RecommendationRouting, GoesToTheChosenProviderAndShowsTheAnswer)
     EXPECT_EQ (turns[0].second, "Which presets from my list do you recommend?");
 
     const auto system = testing_support::systemPromptOf (body, c.provider);
-    EXPECT_TRUE (system.contains ("The user has these presets available on their system for Acme:\n- Lead 000\n"));
-    EXPECT_TRUE (system.contains ("- Pad 019\n\n\n"));
+    EXPECT_TRUE (system.contains ("The user has these presets available on their system for Acme:\n- Lead 000 (Leads)\n"));
+    EXPECT_TRUE (system.contains ("- Pad 019 (Pads)\n\n\n"));
     EXPECT_TRUE (system.contains ("Explain why it's good for EDM / Electronic"));
     EXPECT_FALSE (system.contains ("I searched the web"));
     EXPECT_FALSE (system.contains ("Beta"));

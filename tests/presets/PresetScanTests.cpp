@@ -346,9 +346,11 @@ TEST (PresetScanVst3, ThePlugInBelowTheMakerIsTheInstrument)
 
     const auto found = presets::scanPresetDirectories (presets::linuxPresetLocations (tree.root().getFullPathName()));
 
+    // Only what lies in the scratch home: the system-wide folders of this machine are scanned too.
     juce::StringArray records;
     for (const auto& record : found)
-        records.add (record.instrumentName + "|" + record.category + "|" + record.presetName);
+        if (record.filePath.startsWith (tree.root().getFullPathName()))
+            records.add (record.instrumentName + "|" + record.category + "|" + record.presetName);
 
     EXPECT_EQ (records.joinIntoString (" "),
                "Acme Audio||Loose Drumatic||Kit 10 Drumatic|Kits|Kit 2 Synthex|Leads|Saw");
