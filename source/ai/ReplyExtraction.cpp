@@ -220,10 +220,11 @@ juce::String extractAIResponse (const juce::String& responseText, AIProvider pro
 CompletionReport reportCompletion (int statusCode,
                                    const juce::String& responseText,
                                    AIProvider provider,
-                                   bool isImageRequest)
+                                   bool isImageRequest,
+                                   const ErrorContext& context)
 {
     if (statusCode != 200 || responseText.isEmpty())
-        return { "Error: " + juce::String (statusCode), "API Error (code " + juce::String (statusCode) + ")", false };
+        return { "Error: " + juce::String (statusCode), apiErrorReportForReply (statusCode, responseText, context), false };
 
     const auto reply = parseProviderJson (responseText);
     const auto found = answerIn (reply, provider);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ProviderErrors.h"
 #include "settings/AIProvider.h"
 
 // Taking the answer out of a provider's reply, and what a finished request reports.
@@ -69,13 +70,15 @@ struct CompletionReport
 };
 
 // Success needs status 200 and a non-empty reply; anything else reports the status
-// code ("Error: 401" / "API Error (code 401)") without showing the reply. Image answers
+// code ("Error: 401" / "API Error (code 401)"), followed in the chat by the provider's
+// own message from its error body and what to do (apiErrorReport). Image answers
 // are never marked as a structured mix analysis. A withheld answer reads "Declined" or
 // "Blocked", with what text arrived followed by the notice.
 CompletionReport reportCompletion (int statusCode,
                                    const juce::String& responseText,
                                    AIProvider provider,
-                                   bool isImageRequest);
+                                   bool isImageRequest,
+                                   const ErrorContext& context = {});
 
 // The report of an answer that was held back, given the text that arrived.
 CompletionReport reportWithheld (const juce::String& textSoFar, const Withholding& withholding);

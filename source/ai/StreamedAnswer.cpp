@@ -1,5 +1,6 @@
 #include "ai/StreamedAnswer.h"
 
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderJson.h"
 
 namespace ai
@@ -8,23 +9,6 @@ const char* const stoppedMark = "*(stopped)*";
 
 namespace
 {
-    // What Anthropic's error types stand for when they come as an HTTP status.
-    int anthropicStatusFor (const juce::String& errorType)
-    {
-        struct Entry { const char* type; int status; };
-        static constexpr Entry table[] {
-            { "invalid_request_error", 400 }, { "authentication_error", 401 }, { "billing_error", 402 },
-            { "permission_error", 403 },      { "not_found_error", 404 },      { "request_too_large", 413 },
-            { "rate_limit_error", 429 },      { "api_error", 500 },            { "timeout_error", 504 },
-            { "overloaded_error", 529 },
-        };
-
-        for (const auto& entry : table)
-            if (errorType == entry.type)
-                return entry.status;
-        return 0;
-    }
-
     int numericCode (const juce::var& value)
     {
         return value.isInt() || value.isInt64() || value.isDouble() ? (int) value : 0;
@@ -75,17 +59,26 @@ const juce::String& StreamedAnswer::text() const
     return answer;
 }
 
-void StreamedAnswer::fail (int statusCode)
+void StreamedAnswer::fail (int statusCode, const juce::var& event)
 {
     failed = true;
     code = statusCode;
+    errorText = errorMessageIn (event);
 }
 
 void StreamedAnswer::takeOpenAI (const juce::var& data)
 {
     if (data.hasProperty ("error"))
     {
-        fail (numericCode (data["error"]["code"]));
+        // Its error object names no HTTP status: its code or type stands for one.
+        const auto error = data["error"];
+        auto status = numericCode (error["code"]);
+        if (status == 0)
+            status = statusForErrorName (error["code"].toString());
+        if (status == 0)
+            status = statusForErrorName (error["type"].toString());
+
+        fail (status, data);
         return;
     }
 
@@ -136,7 +129,7 @@ void StreamedAnswer::takeAnthropic (const juce::String& type, const juce::var& d
     }
     else if (type == "error")
     {
-        fail (anthropicStatusFor (data["error"]["type"].toString()));
+        fail (statusForErrorName (data["error"]["type"].toString()), data);
     }
 }
 
@@ -144,7 +137,7 @@ void StreamedAnswer::takeGoogle (const juce::var& data)
 {
     if (data.hasProperty ("error"))
     {
-        fail (numericCode (data["error"]["code"]));
+        fail (numericCode (data["error"]["code"]), data);
         return;
     }
 
@@ -182,7 +175,7 @@ CompletionReport reportStreamedCompletion (const StreamedReply& reply)
         return { "Stopped", reply.answer.isEmpty() ? juce::String (stoppedMark) : reply.answer + "\n\n" + stoppedMark, false };
 
     if (! reply.streamed)
-        return reportCompletion (reply.statusCode, reply.responseText, reply.provider, false);
+        return reportCompletion (reply.statusCode, reply.responseText, reply.provider, false, reply.context);
 
     if (reply.statusCode == 200 && reply.complete && ! reply.providerError)
     {
@@ -201,7 +194,8 @@ CompletionReport reportStreamedCompletion (const StreamedReply& reply)
     }
 
     const auto code = reply.providerError ? reply.providerErrorCode : 0;
-    const auto errorText = "API Error (code " + juce::String (code) + ")";
+    const auto errorText = apiErrorReport (code, reply.providerError ? reply.providerErrorMessage : juce::String(),
+                                           reply.context, true);
     return { "Error: " + juce::String (code), reply.answer.isEmpty() ? errorText : reply.answer + "\n\n" + errorText, false };
 }
 } // namespace ai

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ai/ProviderErrors.h"
 #include "ai/ReplyExtraction.h"
 #include "ai/ServerSentEvents.h"
 
@@ -41,6 +42,9 @@ public:
     bool hasError() const noexcept { return failed; }
     int errorCode() const noexcept { return code; }
 
+    // The provider's own words about that error, as it sent them (empty when none).
+    const juce::String& errorMessage() const noexcept { return errorText; }
+
     // Whether any piece of answer text (even an empty one) arrived.
     bool hasTextMember() const noexcept { return sawText; }
 
@@ -51,7 +55,7 @@ private:
     void takeOpenAI (const juce::var& data);
     void takeAnthropic (const juce::String& type, const juce::var& data);
     void takeGoogle (const juce::var& data);
-    void fail (int statusCode);
+    void fail (int statusCode, const juce::var& error);
     void append (const juce::String& piece);
 
     AIProvider provider;
@@ -62,6 +66,7 @@ private:
     bool failed = false;
     bool sawText = false;
     int code = 0;
+    juce::String errorText;
     Withholding withheld;
 };
 
@@ -77,8 +82,10 @@ struct StreamedReply
     bool complete = false;
     bool providerError = false;
     int providerErrorCode = 0;
+    juce::String providerErrorMessage;  // the provider's words about it, unfiltered
     bool stopped = false;       // the user (or the window's closing) ended it
     Withholding withholding;    // the model declined or the provider blocked it
+    ErrorContext context;       // where it went, so an error report can name the address and hide the key
 };
 
 extern const char* const stoppedMark;   // "*(stopped)*", on its own line after the text

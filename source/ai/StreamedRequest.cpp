@@ -33,6 +33,7 @@ StreamedReply StreamedBody::finish (const HttpResponse& response)
     reply.complete = streamedAnswer.isComplete();
     reply.providerError = streamedAnswer.hasError();
     reply.providerErrorCode = streamedAnswer.errorCode();
+    reply.providerErrorMessage = streamedAnswer.errorMessage();
     reply.stopped = response.stopped;
     reply.withholding = streamedAnswer.withholding();
 

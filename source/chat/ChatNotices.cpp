@@ -33,9 +33,15 @@ namespace
             || text == ai::leftOutTurnsNotice (text.fromFirstOccurrenceOf ("(", false, false).getIntValue());
     }
 
-    bool isErrorReport (const juce::String& line)
+    bool isErrorReport (const juce::String& paragraph)
     {
-        // "API Error (code 401)"
+        // "API Error (code 401)", then at most the provider's message and what to do,
+        // a line each.
+        const auto lines = juce::StringArray::fromLines (paragraph);
+        if (lines.size() > 3)
+            return false;
+
+        const auto& line = lines[0];
         if (! line.startsWith ("API Error (code ") || ! line.endsWith (")"))
             return false;
 

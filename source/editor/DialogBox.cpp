@@ -7,6 +7,8 @@ namespace
 // The framework's alert box measures, so the dialogs look as they did as desktop windows.
 constexpr int titleHeight = 24;
 constexpr int iconWidth = 80;
+constexpr int iconSize = 44;
+constexpr int iconTop = 26;   // beside the title, whose line starts at 30
 constexpr int edgeGap = 10;
 constexpr int labelHeight = 18;
 constexpr int fieldHeight = 22;
@@ -303,11 +305,10 @@ void DialogBox::paint (juce::Graphics& g)
         g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
 
         auto iconSpaceUsed = 0;
-        auto iconSize = juce::jmin (iconWidth + 50, bounds.getHeight() + 20);
-        if (containsAnyExtraComponents() || getNumButtons() > 2)
-            iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
 
-        const juce::Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
+        // The framework's alert box draws its icon larger than its column, from beyond
+        // the box's corner, under the title; here it keeps to its column, beside the title.
+        const juce::Rectangle<int> iconRect ((iconWidth - iconSize) / 2, iconTop, iconSize, iconSize);
 
         if (iconType != juce::MessageBoxIconType::NoIcon)
         {

@@ -2,6 +2,7 @@
 
 #include "ai/ContextBudget.h"
 #include "ai/HttpExchange.h"
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderRequest.h"
 #include "ai/StreamedAnswer.h"
 #include "ai/SilentInput.h"
@@ -174,6 +175,9 @@ void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, j
         return editor.answerControl != nullptr && editor.answerControl == thisAnswer->lock();
     };
 
+    // An error report names where the request went and hides the key it carried.
+    const ai::ErrorContext errorContext { request.url, processorRef.apiKey };
+
     answerControl = ai::startStreamedProviderRequest (
         request, ai::ExchangeLimits::forConversation(),
         { [handle = getHandle(), isCurrent] (const juce::String& text)
@@ -181,8 +185,9 @@ void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, j
               if (auto* editor = handle.get(); editor != nullptr && isCurrent (*editor))
                   editor->showAnswerSoFar (text);
           },
-          [handle = getHandle(), isCurrent] (const ai::StreamedReply& reply)
+          [handle = getHandle(), isCurrent, errorContext] (ai::StreamedReply reply)
           {
+              reply.context = errorContext;
               auto* editor = handle.get();
               if (editor == nullptr || ! isCurrent (*editor))
                   return;
@@ -225,6 +230,7 @@ void QuorvaneEditor::handleMixAdviceReply (int statusCode, const juce::String& r
     reply.provider = provider;
     reply.statusCode = statusCode;
     reply.responseText = responseText;
+    reply.context = { endpointFor (provider).chatUrl(), processorRef.apiKey };
     finishAnswer (reply);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ai/HttpExchange.h"
 #include "ai/ImageAnalysis.h"
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyReadOnWorker.h"
 #include "ai/RequestBodies.h"
@@ -48,7 +49,7 @@ void QuorvaneEditor::handleChosenFile (const juce::File& file)
 {
     const auto routed = FileDropRules::routeChosenFile (file);
     if (routed.target == FileDropRules::Target::midi)
-        parseMidiFile (routed.file);
+        parseMidiFile (routed.file, midi::MidiSource::imported);
     else if (routed.target == FileDropRules::Target::audio)
         analyzeAudioFile (routed.file);
     else if (routed.target == FileDropRules::Target::image)
@@ -60,7 +61,7 @@ juce::String QuorvaneEditor::noteNumberToName (int noteNumber)
     return midi::noteNumberToName (noteNumber);
 }
 
-void QuorvaneEditor::parseMidiFile (const juce::File& file)
+void QuorvaneEditor::parseMidiFile (const juce::File& file, midi::MidiSource source)
 {
     // Asked before the file is read: its question could not be sent now.
     if (refuseWhileBusy (RequestKinds::Kind::midiFileAnalysis))
@@ -70,14 +71,14 @@ void QuorvaneEditor::parseMidiFile (const juce::File& file)
 
     // A MIDI file can hold hundreds of thousands of events: it is read and summarised
     // with the imported files, never on the message thread.
-    fileWork.addJob ([file, handle = getHandle()]
+    fileWork.addJob ([file, source, handle = getHandle()]
                      {
                          const auto reading = midi::readMidiFile (file);
-                         handle.post ([reading] (QuorvaneEditor& editor) { editor.finishMidiFile (reading); });
+                         handle.post ([reading, source] (QuorvaneEditor& editor) { editor.finishMidiFile (reading, source); });
                      });
 }
 
-void QuorvaneEditor::finishMidiFile (const midi::MidiFileReading& reading)
+void QuorvaneEditor::finishMidiFile (const midi::MidiFileReading& reading, midi::MidiSource source)
 {
     statusLabel.setText (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount), juce::dontSendNotification);
 
@@ -105,7 +106,7 @@ void QuorvaneEditor::finishMidiFile (const midi::MidiFileReading& reading)
 
     // Another request may have started while the file was read; then this one waits
     // for nothing and says so.
-    startChatTurn (midi::midiAnalysisQuestion (summary), RequestKinds::Kind::midiFileAnalysis);
+    startChatTurn (midi::midiAnalysisQuestion (summary, source), RequestKinds::Kind::midiFileAnalysis);
 }
 
 void QuorvaneEditor::analyzeAudioFile (const juce::File& file)
@@ -267,8 +268,8 @@ void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const ju
     // The reply (up to 4 MiB) is read where it arrived; the message thread only shows it.
     ai::startExchangeRead<ai::CompletionReport> ([request]
                                                  { return ai::performExchange (ai::toHttpRequest (request), ai::ExchangeLimits::forImageRequest()); },
-                                                 [provider] (const ai::HttpResponse& response)
-                                                 { return ai::reportCompletion (response.statusCode, response.text, provider, true); },
+                                                 [provider, errorContext = ai::ErrorContext { request.url, processorRef.apiKey }] (const ai::HttpResponse& response)
+                                                 { return ai::reportCompletion (response.statusCode, response.text, provider, true, errorContext); },
                                                  [handle = getHandle(), requestId] (ai::CompletionReport report)
                                                  {
                                                      if (auto* editor = handle.get())

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "ai/HttpExchange.h"
+#include "ai/ProviderErrors.h"
 #include "editor/GenerateMidiDialog.h"
 #include "midi/GeneratedMidiFile.h"
 #include "midi/MidiGenerationRun.h"
@@ -68,7 +69,7 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
     };
 
     if (! ai::launchTrackedWorker (std::move (work)))
-        handleMidiReply (requestId, midi::interpretMidiReply (0, {}, provider));
+        handleMidiReply (requestId, midi::interpretMidiReply (0, {}, provider, { endpointFor (provider).chatUrl(), processorRef.apiKey }));
 }
 
 void QuorvaneEditor::handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply)

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "ai/HttpExchange.h"
+#include "ai/ProviderErrors.h"
 #include "ai/WebSearch.h"
 #include "presets/InstrumentSelection.h"
 
@@ -109,7 +110,7 @@ void QuorvaneEditor::recommendPreset()
         });
 
         // The reply is read here, where it arrived; the message thread only shows it.
-        auto report = presets::reportRecommendation (outcome, job.instrument);
+        auto report = presets::reportRecommendation (outcome, job.instrument, { job.endpoint.chatUrl(), job.apiKey });
         handle.post ([report, requestId] (QuorvaneEditor& editor) { editor.handleRecommendationReply (requestId, report); });
     };
 

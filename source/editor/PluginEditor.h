@@ -109,8 +109,8 @@ public:
     // results arrive through this window's handle, and are dropped if it is gone.
     void openImportDialog();
     void handleChosenFile (const juce::File& file);
-    void parseMidiFile (const juce::File& file);
-    void finishMidiFile (const midi::MidiFileReading& reading);
+    void parseMidiFile (const juce::File& file, midi::MidiSource source = midi::MidiSource::dropped);
+    void finishMidiFile (const midi::MidiFileReading& reading, midi::MidiSource source = midi::MidiSource::dropped);
     static juce::String noteNumberToName (int noteNumber);
     void analyzeAudioFile (const juce::File& file);
     void finishAudioImport (const analysis::AudioFileImport& imported);

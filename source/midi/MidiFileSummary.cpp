@@ -1,11 +1,14 @@
 #include "midi/MidiFileSummary.h"
 
+#include "analysis/KeyEstimation.h"
 #include "analysis/NumberText.h"
+#include "analysis/PitchClasses.h"
 #include "midi/NoteNames.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace midi
@@ -25,23 +28,148 @@ namespace
         return analysis::formatFixed ((double) length, 1) + "s";
     }
 
-    juce::String noteSequence (std::vector<NoteEvent> notes)
+    // One note as struck; endTime is negative while it is never released.
+    struct Struck
     {
-        std::sort (notes.begin(), notes.end(),
-                   [] (const NoteEvent& a, const NoteEvent& b) { return a.startTime < b.startTime; });
+        double startTime;
+        double endTime;
+        int noteNumber;
+        int velocity;
+        int channel;
+    };
+
+    juce::String noteSequence (std::vector<Struck> notes)
+    {
+        // Notes of one tick keep the order the file gives them.
+        std::stable_sort (notes.begin(), notes.end(),
+                          [] (const Struck& a, const Struck& b) { return a.startTime < b.startTime; });
 
         juce::StringArray items;
         const auto shown = std::min ((int) notes.size(), sequenceItems);
         for (int i = 0; i < shown; ++i)
         {
             const auto& note = notes[(size_t) i];
-            items.add (noteNumberToName (note.noteNumber) + "(" + lengthText ((float) (note.endTime - note.startTime)) + ")");
+            if (note.channel == drumChannel)
+                items.add (drumName (note.noteNumber));
+            else
+                items.add (noteNumberToName (note.noteNumber) + "("
+                           + (note.endTime < 0.0 ? juce::String ("held") : lengthText ((float) (note.endTime - note.startTime))) + ")");
         }
 
         auto text = items.joinIntoString (", ");
         if ((int) notes.size() > sequenceItems)
             text << "... (+" << ((int) notes.size() - sequenceItems) << " more)";
         return text;
+    }
+
+    juce::String drumHits (const std::vector<Struck>& notes)
+    {
+        // By name, in the order first struck, the most struck first.
+        std::vector<std::pair<juce::String, int>> counts;
+        for (const auto& note : notes)
+        {
+            if (note.channel != drumChannel)
+                continue;
+
+            const auto name = drumName (note.noteNumber);
+            const auto found = std::find_if (counts.begin(), counts.end(), [&name] (const auto& c) { return c.first == name; });
+            if (found == counts.end())
+                counts.emplace_back (name, 1);
+            else
+                ++found->second;
+        }
+
+        std::stable_sort (counts.begin(), counts.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+
+        juce::StringArray items;
+        for (const auto& [name, count] : counts)
+            items.add (name + " (" + juce::String (count) + "x)");
+        return items.joinIntoString (", ");
+    }
+
+    juce::String keyEstimate (const std::vector<Struck>& notes)
+    {
+        // Each pitched note weighs by how long it sounds, a short or held one at least
+        // a little: the same profiles that find the key of the audio.
+        analysis::Chroma chroma {};
+        bool anyPitched = false;
+        for (const auto& note : notes)
+        {
+            if (note.channel == drumChannel)
+                continue;
+
+            const auto length = note.endTime < 0.0 ? 0.25 : note.endTime - note.startTime;
+            chroma[(size_t) (((note.noteNumber % 12) + 12) % 12)] += (float) std::max (length, 0.1);
+            anyPitched = true;
+        }
+
+        if (! anyPitched)
+            return {};
+
+        const auto key = analysis::estimateKey (chroma);
+        if (! analysis::isPitchClass (key.root))
+            return {};
+
+        return juce::String (analysis::pitchClassNames[key.root]) + (key.isMinor ? " minor" : " major");
+    }
+
+    void readTempoAndMetre (const juce::MidiFile& file, MidiFileSummary& summary)
+    {
+        struct Mark
+        {
+            double time;
+            double bpm;
+            juce::String metre;
+        };
+
+        std::vector<Mark> tempos, metres;
+        for (int t = 0; t < file.getNumTracks(); ++t)
+        {
+            for (const auto* event : *file.getTrack (t))
+            {
+                const auto& message = event->message;
+                if (message.isTempoMetaEvent() && message.getTempoSecondsPerQuarterNote() > 0.0)
+                {
+                    tempos.push_back ({ message.getTimeStamp(), 60.0 / message.getTempoSecondsPerQuarterNote(), {} });
+                }
+                else if (message.isTimeSignatureMetaEvent())
+                {
+                    int numerator = 0, denominator = 0;
+                    message.getTimeSignatureInfo (numerator, denominator);
+                    metres.push_back ({ message.getTimeStamp(), 0.0, juce::String (numerator) + "/" + juce::String (denominator) });
+                }
+            }
+        }
+
+        const auto byTime = [] (const Mark& a, const Mark& b) { return a.time < b.time; };
+        std::stable_sort (tempos.begin(), tempos.end(), byTime);
+        std::stable_sort (metres.begin(), metres.end(), byTime);
+
+        if (! tempos.empty())
+        {
+            summary.tempoBpm = tempos.front().bpm;
+            for (size_t i = 1; i < tempos.size(); ++i)
+                if (std::abs (tempos[i].bpm - tempos[i - 1].bpm) > 1.0e-6)
+                    ++summary.tempoChanges;
+        }
+
+        if (! metres.empty())
+        {
+            summary.timeSignatureText = metres.front().metre;
+            summary.timeSignatureChanges = std::any_of (metres.begin(), metres.end(),
+                                                        [&] (const Mark& m) { return m.metre != metres.front().metre; });
+        }
+    }
+
+    // A figure for reading: a tenth at most ("88.6", "120").
+    juce::String tenths (double value)
+    {
+        return analysis::formatGeneral (std::round (value * 10.0) / 10.0);
+    }
+
+    juce::String milliseconds (float seconds)
+    {
+        return analysis::formatGeneral (std::round ((double) (seconds * 1000.0f))) + "ms";
     }
 
     juce::String mostUsedNotes (const std::map<int, int>& noteCounts)
@@ -155,65 +283,103 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
 {
     MidiFileSummary summary;
 
-    struct Sounding
-    {
-        double start;
-        int velocity;
-    };
-
-    std::map<int, Sounding> activeNotes;
-    std::map<int, int> noteCounts;
-    std::vector<NoteEvent> notes;
+    std::vector<Struck> notes;   // in the order struck
+    std::map<int, int> pitchedCounts;
     juce::int64 velocitySum = 0;
     double latestTime = 0.0;
 
-    const auto noteOff = [&] (int note, double time)
+    const auto end = [&] (int index, double time)
     {
-        const auto found = activeNotes.find (note);
-        if (found == activeNotes.end())
-            return;
-
-        notes.push_back ({ found->second.start, time, found->first, found->second.velocity });
-        activeNotes.erase (found);
+        notes[(size_t) index].endTime = time;
         latestTime = std::max (latestTime, time);
+    };
+
+    const auto slotOf = [] (int channel, int note) { return (size_t) ((channel - 1) * 256 + note); };
+
+    // The note sounding on each key of each channel of the track being read. A damaged
+    // file's note number can be any byte: 256 keys, not 128.
+    std::vector<int> sounding (16 * 256, -1);
+
+    // Note-offs of this tick that found their key silent, per key: the reader puts a
+    // note-off before a note-on of the same tick, so a hit whose note-off shares its
+    // tick comes with the note-off first. Counted per key and cleared by the keys
+    // touched, so neither a flood of them nor a file of many tracks costs more than
+    // its length.
+    std::vector<int> unmatchedOffs (16 * 256, 0);
+    std::vector<size_t> keysWithUnmatchedOffs;
+
+    const auto forgetUnmatchedOffs = [&]
+    {
+        for (const auto slot : keysWithUnmatchedOffs)
+            unmatchedOffs[slot] = 0;
+        keysWithUnmatchedOffs.clear();
     };
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
-        // Where a key starts again on its channel before its note-off, the framework's
-        // reader puts a note-off (updateMatchedPairs); so does this pass, without the
-        // reader's insertion into the middle of the track for each one.
-        // A damaged file's note number can be any byte: 256 keys, not 128.
-        bool sounding[16][256] {};
+        const auto firstNoteOfTrack = notes.size();
+        double tick = -1.0;
 
         for (const auto* event : *file.getTrack (t))
         {
             const auto& message = event->message;
             const auto time = message.getTimeStamp();
 
+            if (time != tick)
+            {
+                forgetUnmatchedOffs();
+                tick = time;
+            }
+
             if (message.isNoteOn (false))
             {
-                auto& keyOnChannel = sounding[message.getChannel() - 1][message.getNoteNumber()];
-                if (keyOnChannel)
-                    noteOff (message.getNoteNumber(), time);
-                keyOnChannel = true;
-
                 const auto note = message.getNoteNumber();
+                const auto channel = message.getChannel();
+                const auto slot = slotOf (channel, note);
+
+                if (sounding[slot] >= 0)
+                    end (std::exchange (sounding[slot], -1), time);
+
                 const auto velocity = (int) message.getVelocity();
-                activeNotes[note] = { time, velocity };
-                ++noteCounts[note];
+                notes.push_back ({ time, -1.0, note, velocity, channel });
                 velocitySum += velocity;
                 latestTime = std::max (latestTime, time);
-                summary.midiLowestNote = std::min (summary.midiLowestNote, note);
-                summary.midiHighestNote = std::max (summary.midiHighestNote, note);
+                ++summary.notesPerChannel[channel];
+
+                if (unmatchedOffs[slot] > 0)
+                {
+                    --unmatchedOffs[slot];
+                    end ((int) notes.size() - 1, time);
+                }
+                else
+                {
+                    sounding[slot] = (int) notes.size() - 1;
+                }
+
+                if (channel != drumChannel)
+                {
+                    ++pitchedCounts[note];
+                    summary.midiLowestNote = std::min (summary.midiLowestNote, note);
+                    summary.midiHighestNote = std::max (summary.midiHighestNote, note);
+                }
             }
             else if (message.isNoteOff (true))
             {
-                sounding[message.getChannel() - 1][message.getNoteNumber()] = false;
-                noteOff (message.getNoteNumber(), time);
+                const auto slot = slotOf (message.getChannel(), message.getNoteNumber());
+                if (sounding[slot] >= 0)
+                    end (std::exchange (sounding[slot], -1), time);
+                else if (unmatchedOffs[slot]++ == 0)
+                    keysWithUnmatchedOffs.push_back (slot);
             }
         }
+
+        // Notes still sounding at the track's end stay held; the next track starts silent.
+        for (auto i = firstNoteOfTrack; i < notes.size(); ++i)
+            sounding[slotOf (notes[i].channel, notes[i].noteNumber)] = -1;
+        forgetUnmatchedOffs();
     }
+
+    readTempoAndMetre (file, summary);
 
     summary.midiNoteCount = (int) notes.size();
     summary.midiDurationSeconds = (float) latestTime;
@@ -224,17 +390,25 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
     summary.midiAverageVelocity = (float) velocitySum / (float) summary.midiNoteCount;
 
     double lengthSum = 0.0;
+    int lengths = 0;
     for (const auto& note : notes)
     {
+        if (note.channel == drumChannel || note.endTime < 0.0)
+            continue;
+
         const auto length = (float) (note.endTime - note.startTime);
         lengthSum += length;
+        ++lengths;
         summary.midiShortestNote = std::min (summary.midiShortestNote, length);
         summary.midiLongestNote = std::max (summary.midiLongestNote, length);
     }
-    summary.midiAverageNoteLength = (float) (lengthSum / (double) notes.size());
+    if (lengths > 0)
+        summary.midiAverageNoteLength = (float) (lengthSum / (double) lengths);
 
+    summary.keyEstimateText = keyEstimate (notes);
+    summary.drumHitsText = drumHits (notes);
     summary.noteSequenceText = noteSequence (std::move (notes));
-    summary.mostUsedNotesText = mostUsedNotes (noteCounts);
+    summary.mostUsedNotesText = mostUsedNotes (pitchedCounts);
     return summary;
 }
 
@@ -281,20 +455,56 @@ juce::String midiStatusText (MidiReadOutcome outcome, int noteCount)
     return "MIDI loaded: " + juce::String (noteCount) + " notes";
 }
 
-juce::String midiAnalysisQuestion (const MidiFileSummary& summary)
+juce::String midiAnalysisQuestion (const MidiFileSummary& summary, MidiSource source)
 {
+    juce::StringArray channels;
+    for (const auto& [channel, count] : summary.notesPerChannel)
+        channels.add (juce::String (channel) + (channel == drumChannel ? " (drums)" : "") + ": " + juce::String (count));
+
+    const bool hasPitchedNotes = summary.midiLowestNote <= summary.midiHighestNote;
+    const bool hasLengths = summary.midiShortestNote <= summary.midiLongestNote;
+
     juce::String question;
-    question << "Please analyze this MIDI content I just dropped:\n\n"
-             << "- Total notes: " << summary.midiNoteCount << "\n"
-             << "- Duration: " << analysis::formatFixed ((double) summary.midiDurationSeconds, 1) << " seconds\n"
-             << "- Note range: " << noteNumberToName (summary.midiLowestNote) << " to "
-             << noteNumberToName (summary.midiHighestNote) << "\n"
-             << "- Average velocity: " << analysis::formatGeneral ((double) summary.midiAverageVelocity) << "\n"
-             << "- Note durations: avg " << analysis::formatGeneral ((double) (summary.midiAverageNoteLength * 1000.0f))
-             << "ms, shortest " << analysis::formatGeneral ((double) (summary.midiShortestNote * 1000.0f))
-             << "ms, longest " << analysis::formatGeneral ((double) (summary.midiLongestNote * 1000.0f)) << "ms\n"
-             << "- Most used notes: " << summary.mostUsedNotesText << "\n"
-             << "- Note sequence with durations: " << summary.noteSequenceText << "\n\n"
+    question << "Please analyze this MIDI content I " << (source == MidiSource::dropped ? "just dropped" : "imported") << ":\n\n"
+             << "- Total notes: " << summary.midiNoteCount << "\n";
+
+    if (! channels.isEmpty())
+        question << "- Notes per channel: " << channels.joinIntoString (", ") << "\n";
+
+    question << "- Duration: " << analysis::formatFixed ((double) summary.midiDurationSeconds, 1) << " seconds\n";
+
+    if (summary.tempoBpm > 0.0)
+    {
+        question << "- Tempo: " << tenths (summary.tempoBpm) << " BPM";
+        if (summary.tempoChanges > 0)
+            question << " (changes " << summary.tempoChanges << (summary.tempoChanges == 1 ? " time" : " times") << ")";
+        question << "\n";
+    }
+
+    if (summary.timeSignatureText.isNotEmpty())
+        question << "- Time signature: " << summary.timeSignatureText << (summary.timeSignatureChanges ? " (changes later)" : "") << "\n";
+
+    if (summary.keyEstimateText.isNotEmpty())
+        question << "- Key estimate: " << summary.keyEstimateText << "\n";
+
+    if (hasPitchedNotes)
+        question << "- Note range: " << noteNumberToName (summary.midiLowestNote) << " to "
+                 << noteNumberToName (summary.midiHighestNote) << "\n";
+
+    question << "- Average velocity: " << tenths ((double) summary.midiAverageVelocity) << "\n";
+
+    if (hasLengths)
+        question << "- Note durations: avg " << milliseconds (summary.midiAverageNoteLength)
+                 << ", shortest " << milliseconds (summary.midiShortestNote)
+                 << ", longest " << milliseconds (summary.midiLongestNote) << "\n";
+
+    if (summary.mostUsedNotesText.isNotEmpty())
+        question << "- Most used notes: " << summary.mostUsedNotesText << "\n";
+
+    if (summary.drumHitsText.isNotEmpty())
+        question << "- Drum hits: " << summary.drumHitsText << "\n";
+
+    question << "- Note sequence with durations: " << summary.noteSequenceText << "\n\n"
              << "Give me arrangement and composition advice based on this MIDI content.";
     return question;
 }

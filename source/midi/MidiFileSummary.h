@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <map>
+
 // What the chat is told about a MIDI file: note statistics and the opening
 // note sequence, and the question that asks the AI about them.
 namespace midi
@@ -26,13 +28,24 @@ struct MidiFileSummary
     float midiShortestNote = 999.0f;
     float midiLongestNote = 0.0f;
     juce::String mostUsedNotesText;
+
+    // What the note figures above leave out. Range, lengths and most used notes are of
+    // the pitched notes; channel 10's keys are drums, counted by name.
+    std::map<int, int> notesPerChannel;   // channel (1-16) to the notes struck on it
+    juce::String drumHitsText;            // "Closed hi-hat (8x), Kick (3x)", empty without drums
+    double tempoBpm = 0.0;                // the file's first tempo; 0 when it names none
+    int tempoChanges = 0;                 // later tempo events with another tempo
+    juce::String timeSignatureText;       // the file's first, "3/4"; empty when it names none
+    bool timeSignatureChanges = false;
+    juce::String keyEstimateText;         // "A minor", from the pitched notes; empty without them
 };
 
-// Summarises a file whose time stamps are already in seconds. Notes pair by
-// note number alone, across channels and tracks: a note-on restarts a number
-// that is sounding, and a note-off ends whichever note holds that number. A key
-// struck again on the same track and channel before its note-off ends the first
-// note there, as the framework's reader pairs them (read with or without its pairs).
+// Summarises a file whose time stamps are already in seconds. Every note-on is a note,
+// whether or not it is ever released ("held"). A note-off ends the note of its key on
+// its own track and channel; a key struck again there before its note-off ends the
+// first note, as the framework's reader pairs them (read with or without its pairs).
+// A note-off on the tick of its own note-on (drum machines write hits so) ends it
+// there, although the reader puts it first.
 MidiFileSummary summariseMidi (const juce::MidiFile& fileInSeconds);
 
 enum class MidiReadOutcome
@@ -65,6 +78,14 @@ juce::String midiStatusText (MidiReadOutcome outcome, int noteCount);
 
 extern const char* const noMidiContentText;  // the chat's answer to a file without notes
 
-// The question sent to the chat for a file with at least one note.
-juce::String midiAnalysisQuestion (const MidiFileSummary& summary);
+// How the file came: its question says "I just dropped" of a drop only.
+enum class MidiSource
+{
+    dropped,
+    imported
+};
+
+// The question sent to the chat for a file with at least one note. Figures are
+// rounded for reading: velocity and tempo to a tenth, note lengths to the millisecond.
+juce::String midiAnalysisQuestion (const MidiFileSummary& summary, MidiSource source = MidiSource::dropped);
 } // namespace midi

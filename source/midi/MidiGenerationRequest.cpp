@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ai/ProviderErrors.h"
 #include "ai/ReplyExtraction.h"
 #include "analysis/PitchClasses.h"
 #include "presets/InstrumentSelection.h"
@@ -375,10 +376,11 @@ juce::String withStyleResearch (const juce::String& systemPrompt, const juce::St
 }
 
 //------------------------------------------------------------------------------
-MidiReply interpretMidiReply (int statusCode, const juce::String& responseText, AIProvider provider)
+MidiReply interpretMidiReply (int statusCode, const juce::String& responseText, AIProvider provider,
+                              const ai::ErrorContext& context)
 {
     if (statusCode != 200)
-        return { std::nullopt, "Error: " + juce::String (statusCode), "API Error (code " + juce::String (statusCode) + ")" };
+        return { std::nullopt, "Error: " + juce::String (statusCode), ai::apiErrorReportForReply (statusCode, responseText, context) };
 
     const auto answer = ai::extractAIResponse (responseText, provider);
     if (responseText.isEmpty() || answer == ai::parseFailureText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ProviderErrors.h"
 #include "analysis/AnalysisSnapshot.h"
 #include "presets/PresetInfo.h"
 #include "settings/AIProvider.h"
@@ -113,5 +114,8 @@ struct MidiReply
     juce::String chatText;
 };
 
-MidiReply interpretMidiReply (int statusCode, const juce::String& responseText, AIProvider provider);
+// An error reads as the chat's other error reports: "API Error (code N)", the provider's
+// own message and what to do (ai::apiErrorReport).
+MidiReply interpretMidiReply (int statusCode, const juce::String& responseText, AIProvider provider,
+                              const ai::ErrorContext& context = {});
 } // namespace midi

@@ -33,7 +33,8 @@ GenerationOutcome runGeneration (const GenerationJob& job,
     const auto response = ai::performExchange (ai::toHttpRequest (request), limits);
 
     outcome.statusCode = response.statusCode;
-    outcome.reply = interpretMidiReply (response.statusCode, response.text, request.provider);
+    outcome.reply = interpretMidiReply (response.statusCode, response.text, request.provider,
+                                        { job.endpoint.chatUrl(), job.apiKey });
     return outcome;
 }
 } // namespace midi

@@ -54,6 +54,19 @@ int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String&
                                 [&instrument] (const PresetInfo& preset) { return preset.instrumentName == instrument; });
 }
 
+juce::String makersOf (const std::vector<PresetInfo>& presets, const juce::String& instrument)
+{
+    std::set<juce::String> makers;
+    for (const auto& preset : presets)
+        if (preset.instrumentName == instrument && preset.maker.isNotEmpty())
+            makers.insert (preset.maker);
+
+    juce::StringArray names;
+    for (const auto& maker : makers)
+        names.add (maker);
+    return names.joinIntoString (", ");
+}
+
 std::vector<SelectorItem> instrumentSelectorItems (const std::vector<PresetInfo>& presets)
 {
     std::vector<SelectorItem> items { { placeholderItemText, placeholderItemId } };

@@ -30,6 +30,10 @@ ai::InstrumentsForPrompt instrumentsForPrompt (const std::vector<PresetInfo>& pr
 
 int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String& instrument);
 
+// The makers whose folders hold the instrument's presets, joined by ", " in code-point
+// order; empty when no folder names one.
+juce::String makersOf (const std::vector<PresetInfo>& presets, const juce::String& instrument);
+
 struct SelectorItem
 {
     juce::String text;   // "Diva (312)"

@@ -10,4 +10,8 @@ struct PresetInfo
     juce::String category;
     juce::String filePath;
     bool isFactory = false;
+
+    // The maker whose folder holds the instrument's, where the folders say (a VST3
+    // preset folder's <maker>/<plug-in>): a label, never part of the instrument's name.
+    juce::String maker {};
 };

@@ -1,5 +1,6 @@
 #include "presets/PresetRecommendation.h"
 
+#include "ai/ProviderErrors.h"
 #include "ai/ProviderRequest.h"
 #include "ai/ReplyExtraction.h"
 
@@ -16,21 +17,31 @@ const char* const recommendationQuestion = "Which presets from my list do you re
 
 juce::String presetListText (const std::vector<PresetInfo>& presets, const juce::String& instrument)
 {
-    juce::String text;
-    int matching = 0;
-
+    std::vector<const PresetInfo*> matching;
     for (const auto& preset : presets)
-    {
-        if (preset.instrumentName != instrument)
-            continue;
+        if (preset.instrumentName == instrument)
+            matching.push_back (&preset);
 
-        if (matching < presetsListed)
-            text << "- " << preset.presetName << "\n";
-        ++matching;
+    // As a person reads a list ("Kit 2" before "Kit 10"), category by category, those
+    // without one first.
+    std::stable_sort (matching.begin(), matching.end(), [] (const PresetInfo* a, const PresetInfo* b)
+    {
+        if (const auto byCategory = a->category.compareNatural (b->category); byCategory != 0)
+            return byCategory < 0;
+        return a->presetName.compareNatural (b->presetName) < 0;
+    });
+
+    juce::String text;
+    for (size_t i = 0; i < std::min (matching.size(), (size_t) presetsListed); ++i)
+    {
+        text << "- " << matching[i]->presetName;
+        if (matching[i]->category.isNotEmpty())
+            text << " (" << matching[i]->category << ")";
+        text << "\n";
     }
 
-    if (matching > presetsListed)
-        text << "... and " << (matching - presetsListed) << " more\n";
+    if (matching.size() > (size_t) presetsListed)
+        text << "... and " << (int) (matching.size() - (size_t) presetsListed) << " more\n";
 
     return text;
 }
@@ -63,14 +74,18 @@ juce::String recommendationSystemPrompt (const juce::String& instrument, const j
         prompt << "I searched the web for information about " << instrument << " presets for " << styleName
                << " style music. Here's what I found:\n\n" << research << "\n\n";
 
+    // Without research the prompt must not send the model looking for what it never got.
+    const bool researched = research.isNotEmpty();
+
     prompt << "The user has these presets available on their system for " << instrument << ":\n"
            << presetList << "\n\n"
-           << "Based on the web research AND the available presets, recommend 3-5 specific presets from the user's list. "
+           << (researched ? "Based on the web research AND the available presets, " : "Based on the available presets, ")
+           << "recommend 3-5 specific presets from the user's list. "
            << "For each recommendation:\n"
            << "1. Name the exact preset from their list\n"
-           << "2. Explain why it's good for " << styleName << " based on what you learned from web research\n"
+           << "2. Explain why it's good for " << styleName << (researched ? " based on what you learned from web research" : "") << "\n"
            << "3. Suggest how to use it (layer, tweak, etc.)\n\n"
-           << "If the web research mentions specific presets that match ones in the user's list, prioritize those. "
+           << (researched ? "If the web research mentions specific presets that match ones in the user's list, prioritize those. " : "")
            << "Be specific and practical.";
 
     return prompt;
@@ -101,13 +116,11 @@ RecommendationOutcome runRecommendation (const RecommendationJob& job,
     return outcome;
 }
 
-RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow)
+RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow,
+                                           const ai::ErrorContext& context)
 {
     if (outcome.statusCode != 200 || outcome.responseText.isEmpty())
-    {
-        const juce::String code (outcome.statusCode);
-        return { "Error: " + code, "API Error (code " + code + ")" };
-    }
+        return { "Error: " + juce::String (outcome.statusCode), ai::apiErrorReportForReply (outcome.statusCode, outcome.responseText, context) };
 
     const auto answer = ai::extractAIResponse (outcome.responseText, outcome.provider);
     if (answer == ai::parseFailureText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/HttpExchange.h"
+#include "ai/ProviderErrors.h"
 #include "presets/PresetInfo.h"
 
 #include <functional>
@@ -11,8 +12,9 @@
 // style, asked of the user's AI provider after a web search for background.
 namespace presets
 {
-// The first 150 presets of the instrument as "- name" lines, in list order, and a last
-// line "... and N more" when there are more.
+// The first 150 presets of the instrument as "- name" lines ("- name (category)" where
+// the folders give one), in natural order by category, then name ("Kit 2" before
+// "Kit 10"), and a last line "... and N more" when there are more.
 juce::String presetListText (const std::vector<PresetInfo>& presets, const juce::String& instrument);
 
 // Why a click cannot start a recommendation, as the assistant's chat message; nothing
@@ -26,7 +28,8 @@ juce::String recommendationRequestText (const juce::String& instrument, const ju
 // The question sent after the system prompt.
 extern const char* const recommendationQuestion;   // "Which presets from my list do you recommend?"
 
-// The research block appears only when the search found something.
+// The research block appears only when the search found something; without it the
+// prompt says nothing of research.
 juce::String recommendationSystemPrompt (const juce::String& instrument, const juce::String& styleName,
                                          const juce::String& presetList, const juce::String& research);
 
@@ -73,7 +76,9 @@ struct RecommendationReport
 
 // What the status line and the chat show for a finished recommendation. The status line
 // names the instrument selected when the answer arrives.
-RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow);
+// An error reads as the chat's other error reports (ai::apiErrorReport).
+RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow,
+                                           const ai::ErrorContext& context = {});
 
 // "<instrument> recommendations"
 juce::String recommendationsStatusText (const juce::String& instrument);

@@ -50,6 +50,23 @@ namespace
             root.allowExtensionless = namesPresetsWithoutExtension (root.path);
         return roots;
     }
+
+    std::vector<PresetRoot> withMakerFolders (std::vector<PresetRoot> roots)
+    {
+        for (auto& root : roots)
+            root.makerFirst = root.instrumentName.isEmpty() && holdsMakerFolders (root.path);
+        return roots;
+    }
+}
+
+bool holdsMakerFolders (const juce::String& rootPath)
+{
+    auto path = rootPath.replaceCharacter ('\\', '/');
+    while (path.endsWithChar ('/'))
+        path = path.dropLastCharacters (1);
+
+    return path.endsWith ("/.vst3/presets") || path.endsWith ("/vst3/presets")
+        || path.endsWithIgnoreCase ("/VST3 Presets") || path.endsWith ("/Library/Audio/Presets");
 }
 
 bool namesPresetsWithoutExtension (const juce::String& rootPath)
@@ -105,7 +122,7 @@ PresetLocations macOSPresetLocations (const juce::String& home)
         { "~/Library/Application Support/Soundtoys" },
     }, home);
 
-    return { withMakerRule (std::move (roots)), extensionList (false) };
+    return { withMakerFolders (withMakerRule (std::move (roots))), extensionList (false) };
 }
 
 //==============================================================================
@@ -148,7 +165,7 @@ PresetLocations linuxPresetLocations (const juce::String& home)
         { "~/.local/share/soundfonts", false, "SoundFonts" },
     }, home);
 
-    return { std::move (roots), extensionList (true) };
+    return { withMakerFolders (std::move (roots)), extensionList (true) };
 }
 
 //==============================================================================
@@ -160,7 +177,7 @@ PresetLocations windowsPresetLocations (const juce::String& home, const juce::St
         { programData + "\\VST3 Presets" },
     };
 
-    return { withMakerRule (std::move (roots)), extensionList (false) };
+    return { withMakerFolders (withMakerRule (std::move (roots))), extensionList (false) };
 }
 
 PresetLocations defaultPresetLocations()
@@ -182,7 +199,7 @@ PresetLocations locationsForRoots (const juce::StringArray& rootPaths)
     locations.roots.clear();
 
     for (const auto& path : rootPaths)
-        locations.roots.push_back ({ path, namesPresetsWithoutExtension (path) });
+        locations.roots.push_back ({ path, namesPresetsWithoutExtension (path), {}, holdsMakerFolders (path) });
 
     return locations;
 }

@@ -320,9 +320,40 @@ std::vector<PresetInfo> scanWithPortableListing (const juce::File& folder,
                                   FileRules (extensions, allowExtensionless), nullptr);
 }
 
+namespace
+{
+    // Records of a root that holds makers: the first folder level named the instrument
+    // while walking; it is the maker, and the level below it the instrument. A file
+    // lying in a maker's own folder keeps the maker as its instrument (no plug-in named).
+    void moveInstrumentBelowMaker (std::vector<PresetInfo>& records, const juce::String& rootPath)
+    {
+        const auto root = juce::File (rootPath).getFullPathName() + "/";
+
+        for (auto& record : records)
+        {
+            if (! record.filePath.startsWith (root))
+                continue;
+
+            const auto levels = juce::StringArray::fromTokens (record.filePath.substring (root.length()), "/", {});
+            if (levels.size() < 3)
+                continue;
+
+            record.maker = levels[0];
+            record.instrumentName = levels[1];
+
+            if (record.category == record.instrumentName || levels.size() == 3)
+                record.category = {};
+        }
+    }
+}
+
 std::vector<PresetInfo> scanPresetDirectories (const PresetLocations& locations, ScanControl* control)
 {
     std::vector<PresetInfo> all;
+
+    // Roots inside other roots (macOS's maker folders below "Library/Audio/Presets") find
+    // the same file again: as another instrument it is listed again, as the same one not.
+    std::set<std::pair<juce::String, juce::String>> listed;
 
     for (const auto& root : locations.roots)
     {
@@ -335,7 +366,12 @@ std::vector<PresetInfo> scanPresetDirectories (const PresetLocations& locations,
 
         auto found = scanDirectoryForPresets (folder, root.instrumentName, root.allowExtensionless,
                                               locations.extensions, control);
-        all.insert (all.end(), std::make_move_iterator (found.begin()), std::make_move_iterator (found.end()));
+        if (root.makerFirst)
+            moveInstrumentBelowMaker (found, folder.getFullPathName());
+
+        for (auto& record : found)
+            if (listed.emplace (record.instrumentName, record.filePath).second)
+                all.push_back (std::move (record));
     }
 
     sortPresets (all);

@@ -304,8 +304,8 @@ TEST_P (ReplySize, AReplyBeyondTheCapIsBrokenOffAndReportedAsNoAnswer)
 
     if (c.expectedStatus == 0)
     {
-        EXPECT_EQ (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false).chatText,
-                   "API Error (code 0)");
+        EXPECT_TRUE (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false).chatText
+                         .startsWith ("API Error (code 0)\n"));
     }
 }
 

@@ -94,12 +94,29 @@ TEST_P (Completion, ReportsInTheStatusLabelAndTheChat)
 
 const std::string analysis ("HEALTH: 7\nREC1: Cut 3dB at 400Hz\nWHY1: Mud");
 
+TEST (CompletionErrors, NameTheAddressAndHideTheKey)
+{
+    const ai::ErrorContext context { "http://127.0.0.1:8080/v1/chat/completions", "my-key-123" };
+
+    EXPECT_EQ (ai::reportCompletion (0, {}, AIProvider::OpenAI, false, context).chatText,
+               "API Error (code 0)\nCould not reach http://127.0.0.1:8080: is the local server running?");
+
+    const auto refused = ai::reportCompletion (401, replies::anthropicError ("invalid x-api-key my-key-123"), AIProvider::Anthropic, false, context);
+    EXPECT_EQ (refused.statusText, "Error: 401");
+    EXPECT_EQ (refused.chatText, "API Error (code 401)\nThe provider says: \"invalid x-api-key [key hidden]\"\nThe key was refused: check it in Settings.");
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, Completion, ::testing::Values (
-    ReportCase { "no connection", 0, "", AIProvider::OpenAI, false, { "Error: 0", "API Error (code 0)", false } },
-    ReportCase { "401 with a JSON error is not shown", 401, replies::openAIError ("Incorrect API key"), AIProvider::OpenAI, false, { "Error: 401", "API Error (code 401)", false } },
-    ReportCase { "404", 404, replies::googleError ("model not found"), AIProvider::Google, false, { "Error: 404", "API Error (code 404)", false } },
-    ReportCase { "429", 429, replies::anthropicError ("rate limited"), AIProvider::Anthropic, false, { "Error: 429", "API Error (code 429)", false } },
-    ReportCase { "500 plain text", 500, "upstream failed", AIProvider::OpenAI, true, { "Error: 500", "API Error (code 500)", false } },
+    ReportCase { "no connection", 0, "", AIProvider::OpenAI, false,
+                 { "Error: 0", "API Error (code 0)\nCould not reach the provider: check the internet connection.", false } },
+    ReportCase { "401 shows the provider's message and the action", 401, replies::openAIError ("Incorrect API key"), AIProvider::OpenAI, false,
+                 { "Error: 401", "API Error (code 401)\nThe provider says: \"Incorrect API key\"\nThe key was refused: check it in Settings.", false } },
+    ReportCase { "404", 404, replies::googleError ("model not found"), AIProvider::Google, false,
+                 { "Error: 404", "API Error (code 404)\nThe provider says: \"model not found\"\nThe address or model was not found: check them in Settings.", false } },
+    ReportCase { "429", 429, replies::anthropicError ("rate limited"), AIProvider::Anthropic, false,
+                 { "Error: 429", "API Error (code 429)\nThe provider says: \"rate limited\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.", false } },
+    ReportCase { "500 plain text is not shown", 500, "upstream failed", AIProvider::OpenAI, true,
+                 { "Error: 500", "API Error (code 500)\nThe provider is busy: try again in a moment.", false } },
     ReportCase { "200 with an empty body", 200, "", AIProvider::OpenAI, false, { "Error: 200", "API Error (code 200)", false } },
     ReportCase { "200 without the answer path", 200, R"({"choices":[]})", AIProvider::OpenAI, false, { "Parse error", "Error: Could not parse response", false } },
     ReportCase { "200 plain text", 200, "OK", AIProvider::Google, false, { "Parse error", "Error: Could not parse response", false } },

@@ -99,6 +99,7 @@ ai::StreamedReply decode (AIProvider provider, const std::vector<std::string>& s
     reply.complete = answer.isComplete();
     reply.providerError = answer.hasError();
     reply.providerErrorCode = answer.errorCode();
+    reply.providerErrorMessage = answer.errorMessage();
     return reply;
 }
 
@@ -148,6 +149,7 @@ struct ErrorCase
     AIProvider provider;
     std::vector<std::string> stream;
     int code;
+    const char* report;   // below "API Error (code N)"
 };
 
 void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -165,7 +167,7 @@ TEST_P (StreamErrors, KeepWhatArrivedAndAddTheErrorReport)
     const auto report = ai::reportStreamedCompletion (reply);
     const auto code = juce::String (c.code);
     EXPECT_EQ (report.statusText, "Error: " + code);
-    EXPECT_EQ (report.chatText, "Cut 2 dB\n\nAPI Error (code " + code + ")");
+    EXPECT_EQ (report.chatText, "Cut 2 dB\n\nAPI Error (code " + code + ")\n" + c.report);
     EXPECT_FALSE (report.isAnalysis);
 }
 
@@ -176,15 +178,22 @@ std::vector<std::string> plus (std::vector<std::string> events, const std::strin
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, StreamErrors, ::testing::Values (
-    ErrorCase { "OpenAI", AIProvider::OpenAI,
-                plus (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB" }), 2), replies::openAIStreamError ("The server had an error")), 0 },
+    ErrorCase { "OpenAI, whose error names its type, not a status", AIProvider::OpenAI,
+                plus (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB" }), 2), replies::openAIStreamError ("The server had an error")), 500,
+                "The provider says: \"The server had an error\"\nThe provider is busy: try again in a moment." },
+    ErrorCase { "OpenAI unknown type", AIProvider::OpenAI,
+                plus (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB" }), 2), R"(data: {"error":{"message":"Something odd. Details follow.","type":"odd","code":null}})" "\n\n"), 0,
+                "The provider says: \"Something odd.\"\nThe answer broke off: try again." },
     ErrorCase { "Anthropic overloaded", AIProvider::Anthropic,
-                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("overloaded_error", "Overloaded")), 529 },
+                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("overloaded_error", "Overloaded")), 529,
+                "The provider says: \"Overloaded\"\nThe provider is busy: try again in a moment." },
     ErrorCase { "Anthropic unknown type", AIProvider::Anthropic,
-                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("brand_new_error", "?")), 0 },
+                plus (replies::withoutEnd (replies::anthropicStream ({ "Cut 2 dB" }), 3), replies::anthropicStreamError ("brand_new_error", "?")), 0,
+                "The provider says: \"?\"\nThe answer broke off: try again." },
     ErrorCase { "Google", AIProvider::Google,
-                plus (replies::withoutEnd (replies::googleStream ({ "Cut 2 dB", "unseen" }), 1), replies::googleStreamError (503, "The model is overloaded")), 503 }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_').toStdString(); });
+                plus (replies::withoutEnd (replies::googleStream ({ "Cut 2 dB", "unseen" }), 1), replies::googleStreamError (503, "The model is overloaded")), 503,
+                "The provider says: \"The model is overloaded\"\nThe provider is busy: try again in a moment." }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.name).replace (",", "").replaceCharacter (' ', '_').toStdString(); });
 
 //------------------------------------------------------------------------------
 struct EndCase
@@ -223,11 +232,11 @@ TEST_P (StreamEnds, AreReportedInTheStatusLineAndOneMessage)
 INSTANTIATE_TEST_SUITE_P (Table, StreamEnds, ::testing::Values (
     EndCase { "stopped with text", ended (0, true, "HEALTH: 7\nREC1: Cut", false, true), "Stopped", "HEALTH: 7\nREC1: Cut\n\n*(stopped)*" },
     EndCase { "stopped before any text", ended (0, false, "", false, true), "Stopped", "*(stopped)*" },
-    EndCase { "broken off", ended (0, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)" },
-    EndCase { "ended without its end", ended (200, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)" },
+    EndCase { "broken off", ended (0, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)\nThe answer broke off: try again." },
+    EndCase { "ended without its end", ended (200, true, "Cut 2 dB", false, false), "Error: 0", "Cut 2 dB\n\nAPI Error (code 0)\nThe answer broke off: try again." },
     EndCase { "complete without a text block", ended (200, true, "", true, false), "Parse error", "Error: Could not parse response" },
-    EndCase { "not streamed, refused", ended (401, false, "", false, false), "Error: 401", "API Error (code 401)" },
-    EndCase { "no connection", ended (0, false, "", false, false), "Error: 0", "API Error (code 0)" }),
+    EndCase { "not streamed, refused", ended (401, false, "", false, false), "Error: 401", "API Error (code 401)\nThe key was refused: check it in Settings." },
+    EndCase { "no connection", ended (0, false, "", false, false), "Error: 0", "API Error (code 0)\nCould not reach the provider: check the internet connection." }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.name).replace (",", "").replaceCharacter (' ', '_').toStdString(); });
 }
 
@@ -331,6 +340,7 @@ ai::StreamedReply decodeWithholding (AIProvider provider, const std::vector<std:
     reply.complete = answer.isComplete();
     reply.providerError = answer.hasError();
     reply.providerErrorCode = answer.errorCode();
+    reply.providerErrorMessage = answer.errorMessage();
     reply.withholding = answer.withholding();
     return reply;
 }

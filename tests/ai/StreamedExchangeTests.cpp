@@ -110,7 +110,8 @@ TEST_F (StreamedExchange, AnErrorStatusIsNotReadAsAStream)
     const auto reply = run (AIProvider::Anthropic);
 
     EXPECT_FALSE (reply.streamed);
-    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText, "API Error (code 429)");
+    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText,
+               "API Error (code 429)\nThe provider says: \"rate limited\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.");
 }
 
 TEST_F (StreamedExchange, StopEndsTheExchangeAtOnceKeepingWhatArrived)
@@ -143,7 +144,7 @@ TEST_F (StreamedExchange, ABrokenConnectionKeepsWhatArrivedAsStatusZero)
     EXPECT_TRUE (reply.streamed);
     EXPECT_FALSE (reply.complete);
     EXPECT_EQ (reply.answer, "Cut 2 dB");
-    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText, "Cut 2 dB\n\nAPI Error (code 0)");
+    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText, "Cut 2 dB\n\nAPI Error (code 0)\nThe answer broke off: try again.");
 }
 
 TEST_F (StreamedExchange, AStreamLongerThanTheReplyCapIsBrokenOffKeepingWhatArrived)
@@ -160,6 +161,6 @@ TEST_F (StreamedExchange, AStreamLongerThanTheReplyCapIsBrokenOffKeepingWhatArri
     EXPECT_EQ (reply.statusCode, 0);
     EXPECT_GT (reply.answer.length(), 1000);
     EXPECT_LT (reply.answer.length(), 20000);
-    EXPECT_TRUE (ai::reportStreamedCompletion (reply).chatText.endsWith ("\n\nAPI Error (code 0)"));
+    EXPECT_TRUE (ai::reportStreamedCompletion (reply).chatText.endsWith ("\n\nAPI Error (code 0)\nThe answer broke off: try again."));
 }
 }

@@ -1,4 +1,5 @@
 #include "ai/ContextBudget.h"
+#include "ai/ProviderErrors.h"
 #include "ai/ReplyExtraction.h"
 #include "ai/StreamedAnswer.h"
 #include "analysis/AudioFileImport.h"
@@ -94,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P (Table, ChatConversation, ::testing::Values (
                        { said ("user", "How is my low end?"), said ("assistant", "API Error (code 429)"),
                          said ("user", "How is my low end?"), said ("assistant", "Tight.") },
                        { "user: How is my low end?", "user: How is my low end?", "assistant: Tight." } },
+    ConversationCase { "an error report with the provider's words and the action",
+                       { said ("user", "Low end?"),
+                         said ("assistant", ai::apiErrorReport (401, "Incorrect API key provided.", {}, true)),
+                         said ("user", "Highs?"),
+                         said ("assistant", "Cut 2 dB\n\n" + ai::apiErrorReport (529, "Overloaded", {}, true)) },
+                       { "user: Low end?", "user: Highs?", "assistant: Cut 2 dB" } },
     ConversationCase { "an answer broken off keeps what arrived",
                        { said ("user", "Highs?"), said ("assistant", "Cut 2 dB\n\nAPI Error (code 0)") },
                        { "user: Highs?", "assistant: Cut 2 dB" } },

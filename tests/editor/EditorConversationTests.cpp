@@ -185,14 +185,15 @@ TEST_P (MixAdviceReply, LeavesTheWaitingStateAndReportsInTheStatusLineAndOneAssi
 
     ASSERT_EQ (editor->chatMessages.size(), 2u);
     const auto& answer = editor->chatMessages.back();
+    const auto chatText = juce::String (c.chatText).replace ("{address}", server.baseUrl()).toStdString();
     EXPECT_EQ (answer.role, "assistant");
-    EXPECT_EQ (answer.content.toStdString(), c.chatText);
+    EXPECT_EQ (answer.content.toStdString(), chatText);
     EXPECT_EQ (answer.isAnalysis, c.isAnalysis);
     EXPECT_EQ (editor->chatList.getNumBubbles(), 2);
 
     const auto stored = ChatHistoryText::parse (processor.chatHistory);
     ASSERT_EQ (stored.size(), 2u);
-    EXPECT_EQ (stored.back().content.toStdString(), c.chatText);
+    EXPECT_EQ (stored.back().content.toStdString(), chatText);
 }
 
 const std::string analysis = "HEALTH: 7\nREC1: Cut 2 dB at 250 Hz\nWHY1: The low mids mask the vocal.";
@@ -220,16 +221,16 @@ INSTANTIATE_TEST_SUITE_P (Table, MixAdviceReply, ::testing::Values (
                 "Parse error", "Error: Could not parse response", false },
     ReplyCase { "empty body", AIProvider::OpenAI, { 200, "" }, true,
                 "Error: 200", "API Error (code 200)", false },
-    ReplyCase { "refused key", AIProvider::OpenAI, { 401, replies::openAIError ("Incorrect API key provided") }, true,
-                "Error: 401", "API Error (code 401)", false },
+    ReplyCase { "refused key", AIProvider::OpenAI, { 401, replies::openAIError ("Incorrect API key provided: sk-test-key-1234") }, true,
+                "Error: 401", "API Error (code 401)\nThe provider says: \"Incorrect API key provided: [key hidden]\"\nThe key was refused: check it in Settings.", false },
     ReplyCase { "unknown model", AIProvider::Anthropic, { 404, replies::anthropicError ("model not found") }, true,
-                "Error: 404", "API Error (code 404)", false },
+                "Error: 404", "API Error (code 404)\nThe provider says: \"model not found\"\nThe address or model was not found: check them in Settings.", false },
     ReplyCase { "rate limited", AIProvider::Google, { 429, replies::googleError ("Resource exhausted") }, true,
-                "Error: 429", "API Error (code 429)", false },
+                "Error: 429", "API Error (code 429)\nThe provider says: \"Resource exhausted\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.", false },
     ReplyCase { "server error", AIProvider::OpenAI, { 500, replies::openAIError ("The server had an error") }, true,
-                "Error: 500", "API Error (code 500)", false },
+                "Error: 500", "API Error (code 500)\nThe provider says: \"The server had an error\"\nThe provider is busy: try again in a moment.", false },
     ReplyCase { "unreachable", AIProvider::OpenAI, { 200, replies::openAIAnswer ("never") }, false,
-                "Error: 0", "API Error (code 0)", false }),
+                "Error: 0", "API Error (code 0)\nCould not reach {address}: is the local server running?", false }),
     [] (const auto& testInfo)
     {
         auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ");

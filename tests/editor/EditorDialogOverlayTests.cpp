@@ -212,4 +212,38 @@ TEST_P (DialogKinds, RendersInTheAlertLookInsideTheWindow)
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             EXPECT_TRUE (dialog.getLocalBounds().contains (button->getBounds())) << button->getButtonText();
 }
+
+// The warning icon of "Setup Required" keeps to its own column beside the title and
+// inside the dialog: drawn the framework's way it reached in under the title's first
+// letters and was cut off by the dialog's corner (test-artifacts/dialog-setup-required-icon.png).
+TEST_F (DialogOverlays, SetupRequiredIconStaysBesideItsTitle)
+{
+    auto& dialog = openDialog ("Setup Required");
+    const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 2.0f);
+    testing_support::savePng (image, "dialog-setup-required-icon.png");
+
+    // The icon's orange-red over the dialog's grey; the title is white, the fields cyan.
+    const auto isIconPixel = [] (juce::Colour c)
+    {
+        return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40;
+    };
+
+    constexpr int iconColumn = 80;   // the text starts here
+    int iconPixels = 0, iconLeft = image.getWidth(), iconTop = image.getHeight();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (isIconPixel (image.getPixelAt (x, y)))
+            {
+                ++iconPixels;
+                iconLeft = std::min (iconLeft, x);
+                iconTop = std::min (iconTop, y);
+                EXPECT_LT (x, iconColumn * 2) << "icon pixel under the text at " << x / 2 << ", " << y / 2;
+                if (x >= iconColumn * 2)
+                    return;
+            }
+
+    EXPECT_GT (iconPixels, 200) << "no icon drawn";
+    EXPECT_GE (iconLeft, 2 * 2) << "the icon is cut off at the dialog's left edge";
+    EXPECT_GE (iconTop, 2 * 2) << "the icon is cut off at the dialog's top edge";
+}
 }

@@ -181,6 +181,7 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
     ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (editor->midiNoteCount, 2);
     ASSERT_TRUE (waitForReply());
+    EXPECT_TRUE (finalUserTextSent().startsWith ("Please analyze this MIDI content I imported:\n\n")) << "chosen, not dropped";
 
     editor->handleChosenFile (toneFile ("pad.flac"));
     EXPECT_EQ (status(), "Analyzing audio...") << "shown while the file is read";

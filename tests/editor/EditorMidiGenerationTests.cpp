@@ -412,7 +412,7 @@ TEST_F (MidiGeneration, NoConnectionIsReportedAsStatusZero)
     editor->executeGenerateMidi ("Generate a 4-bar melody in C Major at 120 BPM");
     ASSERT_TRUE (waitForReply (10000));
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
-    EXPECT_EQ (editor->chatMessages.back().content, "API Error (code 0)");
+    EXPECT_EQ (editor->chatMessages.back().content, "API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
 }
 
 //------------------------------------------------------------------------------

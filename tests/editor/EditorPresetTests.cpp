@@ -185,8 +185,8 @@ TEST_P (RecommendationRouting, GoesToTheChosenProviderAndShowsTheAnswer)
     EXPECT_EQ (turns[0].second, "Which presets from my list do you recommend?");
 
     const auto system = testing_support::systemPromptOf (body, c.provider);
-    EXPECT_TRUE (system.contains ("The user has these presets available on their system for Acme:\n- Lead 000\n"));
-    EXPECT_TRUE (system.contains ("- Pad 019\n\n\n"));
+    EXPECT_TRUE (system.contains ("The user has these presets available on their system for Acme:\n- Lead 000 (Leads)\n"));
+    EXPECT_TRUE (system.contains ("- Pad 019 (Pads)\n\n\n"));
     EXPECT_TRUE (system.contains ("Explain why it's good for EDM / Electronic"));
     EXPECT_FALSE (system.contains ("I searched the web"));
     EXPECT_FALSE (system.contains ("Beta"));
@@ -234,7 +234,7 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
     EXPECT_EQ (editor->statusLabel.getText(), "Searching web for preset info...");
     EXPECT_FALSE (editor->recommendButton.isEnabled());
     ASSERT_TRUE (waitForReply());
-    EXPECT_EQ (lastChat(), "assistant: API Error (code 401)");
+    EXPECT_EQ (lastChat(), "assistant: API Error (code 401)\nThe provider says: \"Incorrect API key\"\nThe key was refused: check it in Settings.");
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 401");
 
     // An answer without the provider's shape.
@@ -248,7 +248,7 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
     server.stop();
     editor->recommendPreset();
     ASSERT_TRUE (waitForReply (20000));
-    EXPECT_EQ (lastChat(), "assistant: API Error (code 0)");
+    EXPECT_EQ (lastChat(), "assistant: API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
 }
 

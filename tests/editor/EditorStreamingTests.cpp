@@ -173,7 +173,7 @@ TEST_F (EditorStreaming, ABrokenStreamKeepsWhatArrivedAndAddsTheErrorReport)
     ASSERT_TRUE (waitForReply());
 
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
-    EXPECT_EQ (editor->chatMessages.back().content, "Cut 2 dB at 250 Hz\n\nAPI Error (code 0)");
+    EXPECT_EQ (editor->chatMessages.back().content, "Cut 2 dB at 250 Hz\n\nAPI Error (code 0)\nThe answer broke off: try again.");
 }
 
 TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
@@ -187,7 +187,8 @@ TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
     ASSERT_TRUE (waitForReply());
 
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 529");
-    EXPECT_EQ (editor->chatMessages.back().content, "Cut 2 dB\n\nAPI Error (code 529)");
+    EXPECT_EQ (editor->chatMessages.back().content,
+               "Cut 2 dB\n\nAPI Error (code 529)\nThe provider says: \"Overloaded\"\nThe provider is busy: try again in a moment.");
 }
 
 // Closing the window stops the answer as the Stop button does: the question keeps what

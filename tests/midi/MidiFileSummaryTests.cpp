@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using namespace midi_test;
@@ -78,8 +80,9 @@ TEST (MidiFileSummary, LengthsAroundOneSecond)
     EXPECT_EQ (reading.summary.noteSequenceText, "C4(1.0s), D4(999ms)");
 }
 
-// Notes pair by number alone: one track's note-off ends another's note.
-TEST (MidiFileSummary, NotesPairByNumberAcrossTracksAndChannels)
+// Every key struck counts as a note, on its own channel: one channel's note-off never
+// ends another's note, and a note never released is still a note (held).
+TEST (MidiFileSummary, NotesPairOnTheirOwnChannelAndEveryNoteStruckCounts)
 {
     testing_support::ScratchFolder scratch;
     const auto file = writeClip (scratch.folder, { trackOf ({ { 62, 0.0, -1.0, 100, 1 } }),
@@ -88,10 +91,161 @@ TEST (MidiFileSummary, NotesPairByNumberAcrossTracksAndChannels)
     const auto reading = midi::readMidiFile (file);
     ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
     const auto& s = reading.summary;
-    EXPECT_EQ (s.midiNoteCount, 1);
-    EXPECT_EQ (s.noteSequenceText, "D4(1.0s)");
+    EXPECT_EQ (s.midiNoteCount, 2);
+    EXPECT_EQ (s.noteSequenceText, "D4(held), D4(1.0s)");
     EXPECT_EQ (s.mostUsedNotesText, "D4 (2x)");
-    EXPECT_FLOAT_EQ (s.midiAverageVelocity, 160.0f) << "both velocities over one note";
+    EXPECT_FLOAT_EQ (s.midiAverageVelocity, 80.0f) << "two velocities over two notes";
+
+    const auto lines = questionLines (s);
+    EXPECT_TRUE (lines.contains ("- Notes per channel: 1: 1, 2: 1")) << lines.joinIntoString ("\n");
+}
+
+//------------------------------------------------------------------------------
+juce::MidiMessageSequence eventsOf (std::initializer_list<std::pair<double, juce::MidiMessage>> events)
+{
+    juce::MidiMessageSequence track;
+    for (const auto& [seconds, message] : events)
+        track.addEvent (message, seconds * ticksPerSecond);
+    return track;
+}
+
+juce::MidiMessage hit (int key, int velocity = 100) { return juce::MidiMessage::noteOn (10, key, (juce::uint8) velocity); }
+juce::MidiMessage hitEnd (int key) { return juce::MidiMessage::noteOff (10, key); }
+
+// One bar of a beat as drum machines write it: every hit's note-off on the tick of its
+// note-on (the reader puts such a note-off first), the crash, kick and hat struck together.
+juce::MidiMessageSequence drumBar()
+{
+    juce::MidiMessageSequence bar;
+    const auto add = [&bar] (double beat, int key)
+    {
+        bar.addEvent (hit (key), beat * 0.5 * ticksPerSecond);
+        bar.addEvent (hitEnd (key), beat * 0.5 * ticksPerSecond);
+    };
+
+    add (0.0, 49);
+    for (double beat : { 0.0, 2.0, 2.5 })
+        add (beat, 36);
+    for (double beat : { 1.0, 3.0 })
+        add (beat, 38);
+    for (double beat = 0.0; beat < 4.0; beat += 0.5)
+        add (beat, 42);
+    return bar;
+}
+
+TEST (MidiFileSummary, ADrumFileReadsAsHitsByNameWithItsTempoAndMetre)
+{
+    auto drums = drumBar();
+    // 88.6487 BPM, and 4/4, as the file itself says.
+    drums.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60000000.0 / 88.6487)), 0.0);
+    drums.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    drums.sort();
+
+    testing_support::ScratchFolder scratch;
+    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { drums }));
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    EXPECT_EQ (reading.summary.midiNoteCount, 14);
+
+    const auto question = midi::midiAnalysisQuestion (reading.summary);
+    const auto lines = juce::StringArray::fromLines (question);
+    EXPECT_TRUE (lines.contains ("- Total notes: 14")) << question;
+    EXPECT_TRUE (lines.contains ("- Drum hits: Closed hi-hat (8x), Kick (3x), Snare (2x), Crash (1x)")) << question;
+    EXPECT_TRUE (lines.contains ("- Notes per channel: 10 (drums): 14")) << question;
+    EXPECT_TRUE (lines.contains ("- Tempo: 88.6 BPM")) << question;
+    EXPECT_TRUE (lines.contains ("- Time signature: 4/4")) << question;
+    EXPECT_FALSE (question.contains ("F#2")) << "hats are not pitches";
+    EXPECT_FALSE (question.contains ("Note range")) << "no pitched notes";
+    EXPECT_FALSE (question.contains ("Key estimate")) << "no pitched notes";
+    // Hits by name, in the order struck (notes of one tick in the file's order), no lengths.
+    EXPECT_TRUE (reading.summary.noteSequenceText.startsWith ("Crash, Kick, Closed hi-hat, Closed hi-hat, Snare, Closed hi-hat"))
+        << reading.summary.noteSequenceText;
+}
+
+TEST (MidiFileSummary, DrumNamesFollowGeneralMidi)
+{
+    struct Case { int key; const char* name; };
+    for (const auto& c : { Case { 35, "Kick" }, Case { 36, "Kick" }, Case { 37, "Side stick" }, Case { 38, "Snare" },
+                           Case { 39, "Clap" }, Case { 40, "Snare" }, Case { 42, "Closed hi-hat" }, Case { 44, "Pedal hi-hat" },
+                           Case { 46, "Open hi-hat" }, Case { 49, "Crash" }, Case { 51, "Ride" }, Case { 53, "Ride bell" },
+                           Case { 56, "Cowbell" }, Case { 57, "Crash" }, Case { 81, "Open triangle" },
+                           Case { 34, "Drum 34" }, Case { 82, "Drum 82" } })
+        EXPECT_EQ (midi::drumName (c.key), c.name) << c.key;
+}
+
+// A band in one file: a bass and a kick struck on the same tick with the same key
+// number on their own channels, chords whose notes start together, in A minor, 3/4.
+TEST (MidiFileSummary, NotesOnTheSameTickAllCountPerChannelWithAKeyEstimate)
+{
+    using juce::MidiMessage;
+    juce::MidiMessageSequence band;
+    band.addEvent (MidiMessage::tempoMetaEvent (60000000 / 140), 0.0);
+    band.addEvent (MidiMessage::timeSignatureMetaEvent (3, 4), 0.0);
+
+    // A minor, C major, E minor and A minor again, a chord a second.
+    const int chords[][3] { { 57, 60, 64 }, { 60, 64, 67 }, { 64, 67, 71 }, { 57, 60, 64 } };
+    for (int c = 0; c < 4; ++c)
+        for (const auto key : chords[c])
+        {
+            band.addEvent (MidiMessage::noteOn (1, key, (juce::uint8) 80), c * ticksPerSecond);
+            band.addEvent (MidiMessage::noteOff (1, key), (c + 0.9) * ticksPerSecond);
+        }
+
+    // Bass A1 (33) and the kick: key 36 on channel 2 (a C2 of the bass) and channel 10 at once.
+    for (int c = 0; c < 4; ++c)
+    {
+        band.addEvent (MidiMessage::noteOn (2, 33, (juce::uint8) 90), c * ticksPerSecond);
+        band.addEvent (MidiMessage::noteOff (2, 33), (c + 0.5) * ticksPerSecond);
+    }
+    band.addEvent (MidiMessage::noteOn (2, 36, (juce::uint8) 90), 4.0 * ticksPerSecond);
+    band.addEvent (MidiMessage::noteOn (10, 36, (juce::uint8) 90), 4.0 * ticksPerSecond);
+    band.addEvent (MidiMessage::noteOff (2, 36), 4.5 * ticksPerSecond);
+    band.addEvent (MidiMessage::noteOff (10, 36), 4.1 * ticksPerSecond);
+    band.sort();
+    band.updateMatchedPairs();
+
+    testing_support::ScratchFolder scratch;
+    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { band }));
+    ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
+    EXPECT_EQ (reading.summary.midiNoteCount, 18);
+
+    const auto question = midi::midiAnalysisQuestion (reading.summary);
+    const auto lines = juce::StringArray::fromLines (question);
+    EXPECT_TRUE (lines.contains ("- Total notes: 18")) << question;
+    EXPECT_TRUE (lines.contains ("- Notes per channel: 1: 12, 2: 5, 10 (drums): 1")) << question;
+    EXPECT_TRUE (lines.contains ("- Drum hits: Kick (1x)")) << question;
+    EXPECT_TRUE (lines.contains ("- Note range: A1 to B4")) << question;
+    EXPECT_TRUE (lines.contains ("- Tempo: 140 BPM")) << question;
+    EXPECT_TRUE (lines.contains ("- Time signature: 3/4")) << question;
+    EXPECT_TRUE (lines.contains ("- Key estimate: A minor")) << question;
+}
+
+// Figures are rounded for reading: velocity to a tenth, note lengths to the millisecond.
+TEST (MidiFileSummary, FiguresAreRoundedForReading)
+{
+    midi::MidiFileSummary s;
+    s.midiNoteCount = 3;
+    s.midiAverageVelocity = 88.6487f;
+    s.midiAverageNoteLength = 0.3333333f;
+    s.midiShortestNote = 0.1234567f;
+    s.midiLongestNote = 1.0f;
+    s.midiLowestNote = 60;
+    s.midiHighestNote = 60;
+
+    const auto lines = questionLines (s);
+    EXPECT_TRUE (lines.contains ("- Average velocity: 88.6")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("- Note durations: avg 333ms, shortest 123ms, longest 1000ms")) << lines.joinIntoString ("\n");
+}
+
+// "just dropped" is said of a drop only; a file chosen in Import was imported.
+TEST (MidiFileSummary, TheQuestionSaysHowTheFileCame)
+{
+    midi::MidiFileSummary s;
+    s.midiNoteCount = 1;
+    s.midiLowestNote = s.midiHighestNote = 60;
+
+    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::dropped).startsWith ("Please analyze this MIDI content I just dropped:\n\n"));
+    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::imported).startsWith ("Please analyze this MIDI content I imported:\n\n"));
+    EXPECT_FALSE (midi::midiAnalysisQuestion (s, midi::MidiSource::imported).contains ("dropped"));
 }
 
 TEST (MidiFileSummary, AFileWithoutCompletedNotes)
@@ -108,14 +262,14 @@ TEST (MidiFileSummary, AFileWithoutCompletedNotes)
     EXPECT_EQ (reading.summary.midiShortestNote, 999.0f);
 }
 
-TEST (MidiNumberFormat, GeneralFormatHasSixSignificantDigits)
+TEST (MidiNumberFormat, VelocityIsRoundedToATenth)
 {
     midi::MidiFileSummary s;
     s.midiNoteCount = 3;
     s.midiAverageVelocity = 83.333336f;
     s.midiLowestNote = 60;
     s.midiHighestNote = 60;
-    EXPECT_TRUE (questionLines (s).contains ("- Average velocity: 83.3333")) << midi::midiAnalysisQuestion (s);
+    EXPECT_TRUE (questionLines (s).contains ("- Average velocity: 83.3")) << midi::midiAnalysisQuestion (s);
 }
 
 //------------------------------------------------------------------------------

@@ -123,3 +123,22 @@ TEST (PresetRoots, LinuxTableHasAbsoluteRootsAndTheLinuxFormats)
         EXPECT_TRUE (locations.extensions.contains (extension)) << extension;
 }
 }
+
+namespace
+{
+TEST (InstrumentMakers, AreNamedForTheirInstrumentAsALabel)
+{
+    std::vector<PresetInfo> list {
+        { "Kit 1", "Drumatic", {}, {}, false, "Acme Audio" },
+        { "Kit 2", "Drumatic", {}, {}, false, "Acme Audio" },
+        { "Saw", "Synthex", {}, {}, false, "Acme Audio" },
+        { "Saw", "Synthex", {}, {}, false, "Beta Sound" },
+        { "Pad", "Diva", {}, {}, false },
+    };
+
+    EXPECT_EQ (presets::makersOf (list, "Drumatic"), "Acme Audio");
+    EXPECT_EQ (presets::makersOf (list, "Synthex"), "Acme Audio, Beta Sound");
+    EXPECT_EQ (presets::makersOf (list, "Diva"), "");
+    EXPECT_EQ (presets::instrumentSelectorItems (list).size(), 1u) << "the selector's rule is unchanged";
+}
+}

@@ -31,6 +31,22 @@ TEST (PresetList, OneHundredFiftyLinesThenTheRemainder)
     EXPECT_TRUE (presets::presetListText (presetsFor ("Acme", 3), "acme").isEmpty());
 }
 
+// The list the AI gets reads as a person would sort it ("Kit 2" before "Kit 10"), and
+// says which category each preset is in.
+TEST (PresetList, NaturalOrderWithCategories)
+{
+    const std::vector<PresetInfo> list {
+        { "Kit 10", "Drumatic", "Kits", {}, false },
+        { "Kit 2", "Drumatic", "Kits", {}, false },
+        { "Init", "Drumatic", {}, {}, false },
+        { "Bass 1", "Drumatic", "Bass", {}, false },
+        { "Saw", "Synthex", "Leads", {}, false },
+    };
+
+    EXPECT_EQ (presets::presetListText (list, "Drumatic"),
+               "- Init\n- Bass 1 (Bass)\n- Kit 2 (Kits)\n- Kit 10 (Kits)\n");
+}
+
 TEST (PresetRecommendationClick, RefusalsBeforeAnythingIsSent)
 {
     const auto list = presetsFor ("Acme", 3);
@@ -41,18 +57,32 @@ TEST (PresetRecommendationClick, RefusalsBeforeAnythingIsSent)
                "Recommend a preset for Diva that fits the style: EDM / Electronic");
 }
 
+// No research ran: the prompt never speaks of it.
 TEST (PresetRecommendationPrompt, WithoutResearch)
 {
-    EXPECT_EQ (presets::recommendationSystemPrompt ("Diva", "Jazz (Natural)", "- Warm Keys\n", {}),
+    const auto prompt = presets::recommendationSystemPrompt ("Diva", "Jazz (Natural)", "- Warm Keys\n", {});
+    EXPECT_EQ (prompt,
                "You are a music production expert helping recommend synth presets.\n\n"
                "The user has these presets available on their system for Diva:\n- Warm Keys\n\n\n"
-               "Based on the web research AND the available presets, recommend 3-5 specific presets from the user's list. "
+               "Based on the available presets, recommend 3-5 specific presets from the user's list. "
                "For each recommendation:\n"
                "1. Name the exact preset from their list\n"
-               "2. Explain why it's good for Jazz (Natural) based on what you learned from web research\n"
+               "2. Explain why it's good for Jazz (Natural)\n"
                "3. Suggest how to use it (layer, tweak, etc.)\n\n"
-               "If the web research mentions specific presets that match ones in the user's list, prioritize those. "
                "Be specific and practical.");
+    EXPECT_FALSE (prompt.containsIgnoreCase ("research"));
+}
+
+TEST (PresetRecommendationPrompt, WithResearchKeepsItsWording)
+{
+    const auto prompt = presets::recommendationSystemPrompt ("Diva", "Jazz (Natural)", "- Warm Keys\n", "Warm keys suit jazz.\n");
+    EXPECT_TRUE (prompt.endsWith ("Based on the web research AND the available presets, recommend 3-5 specific presets from the user's list. "
+                                  "For each recommendation:\n"
+                                  "1. Name the exact preset from their list\n"
+                                  "2. Explain why it's good for Jazz (Natural) based on what you learned from web research\n"
+                                  "3. Suggest how to use it (layer, tweak, etc.)\n\n"
+                                  "If the web research mentions specific presets that match ones in the user's list, prioritize those. "
+                                  "Be specific and practical.")) << prompt;
 }
 
 TEST (PresetRecommendationPrompt, ResearchBlockBeforeTheList)
@@ -101,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P (Presets, RecommendationReport, ::testing::Values (
     ReportCase { "GoogleAnswer",        200, googleReply,    AIProvider::Google,    "", "Hive recommendations", "Try Warm Keys." },
     ReportCase { "ResearchPrefix",      200, openAIReply,    AIProvider::OpenAI,    "=== Relevant Sources ===\n",
                  "Hive recommendations", "[Based on web research]\n\nTry Warm Keys." },
-    ReportCase { "NoConnection",        0,   "",             AIProvider::OpenAI,    "", "Error: 0",   "API Error (code 0)" },
-    ReportCase { "Refused",             401, R"({"error":{"message":"bad key"}})", AIProvider::OpenAI, "", "Error: 401", "API Error (code 401)" },
+    ReportCase { "NoConnection",        0,   "",             AIProvider::OpenAI,    "", "Error: 0",
+                 "API Error (code 0)\nCould not reach the provider: check the internet connection." },
+    ReportCase { "Refused",             401, R"({"error":{"message":"bad key"}})", AIProvider::OpenAI, "", "Error: 401",
+                 "API Error (code 401)\nThe provider says: \"bad key\"\nThe key was refused: check it in Settings." },
     ReportCase { "EmptyBody",           200, "",             AIProvider::Anthropic, "", "Error: 200", "API Error (code 200)" },
     ReportCase { "NoChoices",           200, R"({"choices":[]})", AIProvider::OpenAI, "x", "Parse error", "Error parsing response" },
     ReportCase { "PlainText",           200, "hello",        AIProvider::Google,    "", "Parse error", "Error parsing response" },

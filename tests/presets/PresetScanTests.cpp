@@ -332,3 +332,74 @@ TEST (PresetNames, BytesThatAreNotUtf8BecomeReplacementCharacters)
     }
 }
 } // namespace
+
+//------------------------------------------------------------------------------
+// A VST3 preset folder holds <maker>/<plug-in>/...: the plug-in is the instrument, so a
+// maker's drum machine and synth are two instruments, not one.
+TEST (PresetScanVst3, ThePlugInBelowTheMakerIsTheInstrument)
+{
+    PresetTree tree;
+    tree.file (".vst3/presets/Acme Audio/Drumatic/Kits/Kit 2.vstpreset");
+    tree.file (".vst3/presets/Acme Audio/Drumatic/Kit 10.vstpreset");
+    tree.file (".vst3/presets/Acme Audio/Synthex/Leads/Saw.vstpreset");
+    tree.file (".vst3/presets/Acme Audio/Loose.vstpreset");
+
+    const auto found = presets::scanPresetDirectories (presets::linuxPresetLocations (tree.root().getFullPathName()));
+
+    // Only what lies in the scratch home: the system-wide folders of this machine are scanned too.
+    juce::StringArray records;
+    for (const auto& record : found)
+        if (record.filePath.startsWith (tree.root().getFullPathName()))
+            records.add (record.instrumentName + "|" + record.category + "|" + record.presetName);
+
+    EXPECT_EQ (records.joinIntoString (" "),
+               "Acme Audio||Loose Drumatic||Kit 10 Drumatic|Kits|Kit 2 Synthex|Leads|Saw");
+}
+
+TEST (PresetScanVst3, TheMakerIsKeptAsALabel)
+{
+    PresetTree tree;
+    tree.file ("VST3 Presets/Acme Audio/Drumatic/Kits/Kit 2.vstpreset");
+    tree.file ("VST3 Presets/Acme Audio/Loose.vstpreset");
+
+    const auto found = presets::scanPresetDirectories (
+        presets::locationsForRoots ({ tree.root().getChildFile ("VST3 Presets").getFullPathName() }));
+
+    ASSERT_EQ (found.size(), 2u);
+    EXPECT_EQ (found[0].instrumentName, "Acme Audio");
+    EXPECT_EQ (found[0].maker, "");
+    EXPECT_EQ (found[1].instrumentName, "Drumatic");
+    EXPECT_EQ (found[1].maker, "Acme Audio");
+    EXPECT_EQ (found[1].category, "Kits");
+}
+
+TEST (PresetScanVst3, TheFoldersThatHoldMakersAreKnownByTheirPlace)
+{
+    for (const auto& root : presets::linuxPresetLocations ("/home/me").roots)
+        EXPECT_EQ (root.makerFirst, root.path.endsWith ("vst3/presets")) << root.path;
+
+    for (const auto& root : presets::macOSPresetLocations ("/Users/me").roots)
+        EXPECT_EQ (root.makerFirst, root.path.endsWith ("/Library/Audio/Presets")) << root.path;
+
+    for (const auto& root : presets::windowsPresetLocations ("C:\\Users\\me", "C:\\ProgramData").roots)
+        EXPECT_TRUE (root.makerFirst) << root.path;
+
+    EXPECT_TRUE (presets::locationsForRoots ({ "/home/me/.vst3/presets" }).roots[0].makerFirst);
+    EXPECT_FALSE (presets::locationsForRoots ({ "/home/me/presets" }).roots[0].makerFirst);
+}
+
+// Below macOS's preset folder a maker's own folder is a root too: a plug-in's preset
+// found from both under the same instrument is listed once.
+TEST (PresetScanVst3, AFileFoundTwiceAsTheSameInstrumentIsListedOnce)
+{
+    PresetTree tree;
+    tree.file ("Library/Audio/Presets/u-he/Diva/Init.h2p");
+
+    const auto presetsRoot = tree.root().getChildFile ("Library/Audio/Presets").getFullPathName();
+    presets::PresetLocations locations { { { presetsRoot, false, {}, true }, { presetsRoot + "/u-he" } }, macExtensions() };
+
+    const auto found = presets::scanPresetDirectories (locations);
+    ASSERT_EQ (found.size(), 1u);
+    EXPECT_EQ (found[0].instrumentName, "Diva");
+    EXPECT_EQ (found[0].maker, "u-he");
+}

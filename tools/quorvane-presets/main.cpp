@@ -12,9 +12,10 @@ const char* const usage =
     "Usage: quorvane-presets [--all] [ROOT ...]\n"
     "\n"
     "Scans each ROOT for preset files (the first folder level below a root names the\n"
-    "instrument) or, without ROOT, this platform's preset folders, and prints the number\n"
-    "of presets found and the instruments the plug-in's selector would list with their\n"
-    "counts.\n"
+    "instrument; below a VST3 preset folder, <maker>/<plug-in>/..., the plug-in does)\n"
+    "or, without ROOT, this platform's preset folders, and prints the number of presets\n"
+    "found and the instruments the plug-in's selector would list with their counts and\n"
+    "makers.\n"
     "\n"
     "Options:\n"
     "  --all     also list instruments the selector leaves out (too few presets, or a\n"
@@ -62,21 +63,28 @@ int main (int argc, char* argv[])
     for (const auto& root : locations.roots)
         if (juce::File (root.path).isDirectory())
             std::cerr << "scanning " << root.path << (root.instrumentName.isNotEmpty() ? " (" + root.instrumentName + ")" : juce::String())
-                      << "\n";
+                      << (root.makerFirst ? " (makers, then their plug-ins)" : "") << "\n";
 
     const auto found = presets::scanPresetDirectories (locations);
     print (presets::scanStatusText (found.size()));
 
+    // The maker as a label after the item: "Drumatic (72), by Acme Audio".
+    const auto byMaker = [&found] (const juce::String& instrument)
+    {
+        const auto makers = presets::makersOf (found, instrument);
+        return makers.isEmpty() ? juce::String() : ", by " + makers;
+    };
+
     const auto items = presets::instrumentSelectorItems (found);
     for (size_t i = 1; i < items.size(); ++i)
-        print ("  " + items[i].text);
+        print ("  " + items[i].text + byMaker (presets::instrumentFromItemText (items[i].text)));
 
     if (listAll)
     {
         const auto excluded = presets::builtInEffectNames();
         for (const auto& [name, count] : presets::countPresetsByInstrument (found))
             if (count < presets::instrumentListingThreshold || excluded.count (name) != 0)
-                print ("- " + name + " (" + juce::String (count) + ")");
+                print ("- " + name + " (" + juce::String (count) + ")" + byMaker (name));
     }
 
     return 0;
