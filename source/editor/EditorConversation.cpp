@@ -6,6 +6,7 @@
 #include "ai/ProviderRequest.h"
 #include "ai/StreamedAnswer.h"
 #include "ai/SilentInput.h"
+#include "editor/EditorLayout.h"
 #include "presets/InstrumentSelection.h"
 
 // The mix-advice chat: typed messages, the streamed answer, Stop.
