@@ -40,14 +40,16 @@ constexpr double sampleRate = 48000.0;
 // Music-like input: a chord, a click on every beat at 124 BPM, a little noise.
 const std::vector<float>& musicLikeSignal()
 {
-    static const auto signal = [] {
+    static const auto signal = []
+    {
         std::vector<float> samples ((size_t) (60.0 * sampleRate));
         juce::Random random (7);
         const auto beat = (size_t) (sampleRate * 60.0 / 124.0);
         for (size_t i = 0; i < samples.size(); ++i)
         {
             const auto t = (double) i / sampleRate;
-            auto x = 0.1 * (std::sin (6.2832 * 220.0 * t) + std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t));
+            auto x =
+                0.1 * (std::sin (6.2832 * 220.0 * t) + std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t));
             const auto sinceBeat = (double) (i % beat) / sampleRate;
             x += 0.4 * std::exp (-sinceBeat * 300.0) * std::sin (6.2832 * 1500.0 * sinceBeat);
             x += 0.01 * (random.nextDouble() * 2.0 - 1.0);
@@ -61,7 +63,8 @@ const std::vector<float>& musicLikeSignal()
 // Keeps the processor's trace lines out of the developer's own trace file.
 juce::File scratchFolder()
 {
-    static const auto folder = [] {
+    static const auto folder = []
+    {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvane-benchmarks");
         f.createDirectory();
         ::setenv ("QUORVANE_TRACE_FILE", f.getChildFile ("trace.log").getFullPathName().toRawUTF8(), 1);
@@ -97,8 +100,10 @@ void ProcessBlock (benchmark::State& state)
 
     const auto samples = (double) state.iterations() * blockSize;
     state.SetItemsProcessed ((int64_t) samples);
-    state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["cpu_load"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cpu_load"] =
+        benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK (ProcessBlock)->RangeMultiplier (2)->Range (32, 4096);
@@ -174,7 +179,12 @@ void WorstBlock (benchmark::State& state)
     state.counters["mean_block_fraction"] = total / (double) std::max<int64_t> (blocks, 1) / budget;
 }
 
-BENCHMARK (WorstBlock)->RangeMultiplier (2)->Range (32, 4096)->UseManualTime()->Iterations (3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (WorstBlock)
+    ->RangeMultiplier (2)
+    ->Range (32, 4096)
+    ->UseManualTime()
+    ->Iterations (3)
+    ->Unit (benchmark::kMicrosecond);
 
 void EngineWorstBlock (benchmark::State& state)
 {

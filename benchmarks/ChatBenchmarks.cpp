@@ -133,15 +133,20 @@ void BM_TextEventToBubble (benchmark::State& state)
         bool done = false;
 
         const auto endpoint = ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" });
-        ai::startStreamedProviderRequest (ai::composeStreamedConversationRequest (endpoint, "k", "SYS", {}, "Hi"), { 5000, 60000 },
+        ai::startStreamedProviderRequest (
+            ai::composeStreamedConversationRequest (endpoint, "k", "SYS", {}, "Hi"), { 5000, 60000 },
             { [&] (const juce::String& text)
               {
                   list.showPendingAnswer (text);
-                  const auto shownAt = std::chrono::duration_cast<std::chrono::microseconds> (Clock::now().time_since_epoch()).count();
+                  const auto shownAt =
+                      std::chrono::duration_cast<std::chrono::microseconds> (Clock::now().time_since_epoch()).count();
                   const auto sentAt = text.fromLastOccurrenceOf ("[sent ", false, false).getLargeIntValue();
                   delaysMs.push_back ((double) (shownAt - sentAt) / 1000.0);
               },
-              [&] (const ai::StreamedReply&) { done = true; } });
+              [&] (const ai::StreamedReply&)
+              {
+                  done = true;
+              } });
 
         testing_support::pumpMessagesUntil ([&] { return done; }, 60000);
         list.removePendingAnswer();

@@ -16,7 +16,7 @@ std::string eventStreamOf (size_t bytes)
     while (total < bytes)
     {
         pieces.push_back ("Cut 2 dB at 250 Hz on bus " + juce::String ((int) pieces.size()) + ". ");
-        total += 190;   // about one event's length
+        total += 190; // about one event's length
     }
 
     std::string stream;
@@ -44,13 +44,14 @@ void BM_EventStreamDeliveredAtOnce_EventsOnly (benchmark::State& state)
         ai::ServerSentEvents parser;
         events = 0;
         pieces = 0;
-        const auto response = ai::performExchange (request, { 60000, 600000 },
-                                                   [&] (const char* bytes, size_t size)
-                                                   {
-                                                       ++pieces;
-                                                       events += parser.feed (bytes, size).size();
-                                                   },
-                                                   nullptr);
+        const auto response = ai::performExchange (
+            request, { 60000, 600000 },
+            [&] (const char* bytes, size_t size)
+            {
+                ++pieces;
+                events += parser.feed (bytes, size).size();
+            },
+            nullptr);
         events += parser.finish().size();
         if (response.statusCode != 200)
             state.SkipWithError ("the stream did not arrive whole");
@@ -62,8 +63,13 @@ void BM_EventStreamDeliveredAtOnce_EventsOnly (benchmark::State& state)
     state.counters["pieces"] = (double) pieces;
 }
 BENCHMARK (BM_EventStreamDeliveredAtOnce_EventsOnly)
-    ->Arg (16 << 10)->Arg (64 << 10)->Arg (256 << 10)->Arg (1 << 20)
-    ->MeasureProcessCPUTime()->UseRealTime()->Unit (benchmark::kMillisecond);
+    ->Arg (16 << 10)
+    ->Arg (64 << 10)
+    ->Arg (256 << 10)
+    ->Arg (1 << 20)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
 
 // The exchange's whole work on one streamed answer, from the loopback connection to the
 // answer text, on the calling thread: the HTTP transfer, the event parser, each
@@ -85,13 +91,14 @@ void BM_EventStreamDeliveredAtOnce (benchmark::State& state)
     {
         ai::StreamedBody body (AIProvider::OpenAI);
         juce::String answerSoFar;
-        const auto response = ai::performExchange (request, { 60000, 600000 },
-                                                   [&] (const char* bytes, size_t size)
-                                                   {
-                                                       if (body.takePiece (bytes, size))
-                                                           answerSoFar = body.answer().text();
-                                                   },
-                                                   nullptr);
+        const auto response = ai::performExchange (
+            request, { 60000, 600000 },
+            [&] (const char* bytes, size_t size)
+            {
+                if (body.takePiece (bytes, size))
+                    answerSoFar = body.answer().text();
+            },
+            nullptr);
 
         const auto finished = body.finish (response);
         if (! finished.complete || finished.statusCode != 200)
@@ -106,6 +113,11 @@ void BM_EventStreamDeliveredAtOnce (benchmark::State& state)
     state.counters["answer_chars"] = (double) answerLength;
 }
 BENCHMARK (BM_EventStreamDeliveredAtOnce)
-    ->Arg (16 << 10)->Arg (64 << 10)->Arg (256 << 10)->Arg (1 << 20)
-    ->MeasureProcessCPUTime()->UseRealTime()->Unit (benchmark::kMillisecond);
+    ->Arg (16 << 10)
+    ->Arg (64 << 10)
+    ->Arg (256 << 10)
+    ->Arg (1 << 20)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);
 }

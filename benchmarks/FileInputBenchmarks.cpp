@@ -41,7 +41,8 @@ juce::AudioBuffer<float> musicLike()
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto t = i / rate;
-        auto x = 0.1f * (float) (std::sin (6.2832 * 220.0 * t) + std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t));
+        auto x = 0.1f
+            * (float) (std::sin (6.2832 * 220.0 * t) + std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t));
         const auto sinceBeat = i % beat;
         if (sinceBeat < 500)
             x += 0.5f * (float) std::exp (-sinceBeat / 80.0) * (random.nextFloat() * 2.0f - 1.0f);
@@ -72,9 +73,12 @@ juce::File audioFile (const juce::String& extension)
 
     juce::ChildProcess ffmpeg;
     juce::StringArray command { "ffmpeg", "-loglevel", "error", "-y", "-i", wav.getFullPathName() };
-    if (extension == ".mp3") command.addArray ({ "-c:a", "libmp3lame", "-b:a", "192k" });
-    if (extension == ".m4a") command.addArray ({ "-c:a", "aac", "-b:a", "192k" });
-    if (extension == ".ogg") command.addArray ({ "-c:a", "libvorbis", "-q:a", "5" });
+    if (extension == ".mp3")
+        command.addArray ({ "-c:a", "libmp3lame", "-b:a", "192k" });
+    if (extension == ".m4a")
+        command.addArray ({ "-c:a", "aac", "-b:a", "192k" });
+    if (extension == ".ogg")
+        command.addArray ({ "-c:a", "libvorbis", "-q:a", "5" });
     command.add (file.getFullPathName());
     if (ffmpeg.start (command))
         ffmpeg.waitForProcessToFinish (120000);
@@ -148,9 +152,18 @@ void PrepareDroppedImage (benchmark::State& state, AIProvider provider)
     }
 }
 
-BENCHMARK_CAPTURE (PrepareDroppedImage, OpenAI, AIProvider::OpenAI)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (PrepareDroppedImage, Anthropic, AIProvider::Anthropic)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
-BENCHMARK_CAPTURE (PrepareDroppedImage, Google, AIProvider::Google)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK_CAPTURE (PrepareDroppedImage, OpenAI, AIProvider::OpenAI)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (3);
+BENCHMARK_CAPTURE (PrepareDroppedImage, Anthropic, AIProvider::Anthropic)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (3);
+BENCHMARK_CAPTURE (PrepareDroppedImage, Google, AIProvider::Google)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (3);
 
 void EncodeDroppedImage (benchmark::State& state)
 {

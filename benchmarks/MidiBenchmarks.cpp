@@ -47,7 +47,6 @@ void ClipBuild (benchmark::State& state)
         midi::buildMidiFile (clip).writeTo (out, 1);
         benchmark::DoNotOptimize (out.getDataSize());
     }
-
 }
 BENCHMARK (ClipBuild)->Arg (10000)->Arg (80000)->Unit (benchmark::kMillisecond);
 

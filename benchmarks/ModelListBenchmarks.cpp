@@ -16,7 +16,8 @@ juce::String listReply (int count)
     // for a reply this long takes minutes.
     std::string reply = "{\"object\":\"list\",\"data\":[";
     for (int i = 0; i < count; ++i)
-        reply += (i == 0 ? "" : ",") + std::string ("{\"id\":\"local-model-") + std::to_string (i) + "\",\"object\":\"model\",\"owned_by\":\"user\"}";
+        reply += (i == 0 ? "" : ",") + std::string ("{\"id\":\"local-model-") + std::to_string (i)
+            + "\",\"object\":\"model\",\"owned_by\":\"user\"}";
     return juce::String::fromUTF8 ((reply + "]}").c_str());
 }
 

@@ -51,7 +51,8 @@ juce::File presetTree()
         {
             for (int p = 0; p < productsPerMaker; ++p)
             {
-                const auto product = folder.getChildFile ("Maker " + juce::String (m)).getChildFile ("Product " + juce::String (p));
+                const auto product =
+                    folder.getChildFile ("Maker " + juce::String (m)).getChildFile ("Product " + juce::String (p));
 
                 // What libraries ship beside their presets, skipped or ignored by the scan.
                 touchAll (product.getChildFile ("Samples/Drums"), "Hit", 20, ".wav");
@@ -63,7 +64,8 @@ juce::File presetTree()
                     for (int b = 0; b < banksPerCategory; ++b)
                     {
                         // Half the banks one level deeper.
-                        auto bank = product.getChildFile ("Category " + juce::String (c)).getChildFile ("Bank " + juce::String (b));
+                        auto bank = product.getChildFile ("Category " + juce::String (c))
+                                        .getChildFile ("Bank " + juce::String (b));
                         if (b % 2 == 1)
                             bank = bank.getChildFile ("Extra");
 
@@ -129,7 +131,8 @@ BENCHMARK (BM_FindTypeF)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime
 // for it.
 void BM_OpenAndCloseWindowDuringScan (benchmark::State& state)
 {
-    const auto settings = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvane-bench-presets");
+    const auto settings =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quorvane-bench-presets");
     settings.createDirectory();
     QuorvaneProcessor processor (settings);
     processor.apiKey = "sk-bench";

@@ -58,7 +58,8 @@ private:
             if (hasDecimalComma (locale))
                 return locale;
         }
-        catch (const std::runtime_error&) {}
+        catch (const std::runtime_error&)
+        {}
         return std::nullopt;
     }
 

@@ -42,7 +42,8 @@ public:
 
         connection = openDisplay (nullptr);
         if (connection != nullptr)
-            for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE" })
+            for (const auto* name :
+                 { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE", "WM_CHANGE_STATE" })
                 internAtom (connection, name, 0);
     }
 

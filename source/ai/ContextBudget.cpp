@@ -2,10 +2,8 @@
 
 namespace ai
 {
-BudgetedHistory fitHistoryToBudget (const ChatHistory& history,
-                                    const juce::String& systemPrompt,
-                                    const juce::String& userText,
-                                    int budgetChars)
+BudgetedHistory fitHistoryToBudget (const ChatHistory& history, const juce::String& systemPrompt,
+                                    const juce::String& userText, int budgetChars)
 {
     auto remaining = (juce::int64) budgetChars - systemPrompt.length() - userText.length();
 
@@ -36,7 +34,7 @@ BudgetedHistory fitHistoryToBudget (const ChatHistory& history,
 juce::String leftOutTurnsNotice (int turnsLeftOut)
 {
     return "This chat has grown longer than the AI can read at once: it now sees the newest messages only ("
-         + juce::String (turnsLeftOut) + (turnsLeftOut == 1 ? " older message is" : " older messages are")
-         + " left out). Everything stays in the chat here; \"Clear\" starts afresh.";
+        + juce::String (turnsLeftOut) + (turnsLeftOut == 1 ? " older message is" : " older messages are")
+        + " left out). Everything stays in the chat here; \"Clear\" starts afresh.";
 }
 } // namespace ai

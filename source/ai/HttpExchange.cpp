@@ -37,10 +37,22 @@ namespace
         juce::ignoreUnused (result);
     }
 
-    struct EasyHandle    { void operator() (CURL* h) const      { curl_easy_cleanup (h); } };
-    struct MultiHandle   { void operator() (CURLM* h) const     { curl_multi_cleanup (h); } };
-    struct HeaderList    { void operator() (curl_slist* l) const { curl_slist_free_all (l); } };
-    struct UrlHandle     { void operator() (CURLU* h) const     { curl_url_cleanup (h); } };
+    struct EasyHandle
+    {
+        void operator() (CURL* h) const { curl_easy_cleanup (h); }
+    };
+    struct MultiHandle
+    {
+        void operator() (CURLM* h) const { curl_multi_cleanup (h); }
+    };
+    struct HeaderList
+    {
+        void operator() (curl_slist* l) const { curl_slist_free_all (l); }
+    };
+    struct UrlHandle
+    {
+        void operator() (CURLU* h) const { curl_url_cleanup (h); }
+    };
 
     // Header bytes are the server's: read as bytes, never decoded as text (a broken UTF-8
     // sequence must not lead a decoder past the end).
@@ -67,7 +79,8 @@ namespace
     bool isEventStreamType (const std::string& contentType)
     {
         const auto mediaType = trimmed (contentType.substr (0, contentType.find (';')));
-        return mediaType.size() == std::strlen ("text/event-stream") && startsWithIgnoringCase (mediaType, "text/event-stream");
+        return mediaType.size() == std::strlen ("text/event-stream")
+            && startsWithIgnoringCase (mediaType, "text/event-stream");
     }
 
     // One transfer's state, filled by libcurl's callbacks on the exchange's own thread.
@@ -87,12 +100,11 @@ namespace
         bool judged = false;
         bool streamed = false;
         bool tooLong = false;
-        bool cutShort = false;      // by the deadline, a stop or the call to end everything
+        bool cutShort = false; // by the deadline, a stop or the call to end everything
 
         bool shouldEnd() const
         {
-            return Clock::now() >= deadline || callingOffAll.load()
-                || (control != nullptr && control->isStopped());
+            return Clock::now() >= deadline || callingOffAll.load() || (control != nullptr && control->isStopped());
         }
 
         // An answer is an event stream when the server says so in its Content-Type.
@@ -225,7 +237,7 @@ namespace
 
         char* scheme = nullptr;
         const bool plainHttp = curl_url_get (url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-                               && juce::String (scheme).equalsIgnoreCase ("http");
+            && juce::String (scheme).equalsIgnoreCase ("http");
         curl_free (scheme);
 
         transfer.easy = easy.get();
@@ -268,7 +280,8 @@ namespace
             // before its first byte sends nothing for a while.
             curl_easy_setopt (h, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectionTimeoutMs);
             curl_easy_setopt (h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt (h, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, (limits.connectionTimeoutMs + 999) / 1000));
+            curl_easy_setopt (h, CURLOPT_LOW_SPEED_TIME,
+                              (long) juce::jmax (1, (limits.connectionTimeoutMs + 999) / 1000));
         }
 
         curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, receiveBody);
@@ -301,8 +314,10 @@ namespace
 
             if (running > 0)
             {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
-                curl_multi_poll (multi.get(), nullptr, 0, (int) juce::jlimit<long long> (0, lookAgainMs, left), nullptr);
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+                curl_multi_poll (multi.get(), nullptr, 0, (int) juce::jlimit<long long> (0, lookAgainMs, left),
+                                 nullptr);
             }
         }
 
@@ -352,11 +367,12 @@ namespace
             reapFinished();
 
             auto done = std::make_shared<std::atomic<bool>> (false);
-            std::thread thread ([done, work = std::move (work)]
-                                {
-                                    work();
-                                    done->store (true);
-                                });
+            std::thread thread (
+                [done, work = std::move (work)]
+                {
+                    work();
+                    done->store (true);
+                });
             running.push_back ({ std::move (thread), done });
         }
 
@@ -418,8 +434,8 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
     return performExchange (request, limits, nullptr, nullptr);
 }
 
-HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
-                              const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control)
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits, const BodyPieces& pieces,
+                              std::shared_ptr<ExchangeControl> control)
 {
     // The key travels in the headers: never to an address that would expose it.
     if (addressProblem (request.url).isNotEmpty())
@@ -437,19 +453,17 @@ void startExchangeTask (std::function<HttpResponse()> task,
 
     auto deliver = [completion] (HttpResponse response)
     {
-        juce::MessageManager::callAsync ([completion, response = std::move (response)]() mutable
-                                         {
-                                             if (*completion)
-                                                 (*completion) (std::move (response));
-                                         });
+        juce::MessageManager::callAsync (
+            [completion, response = std::move (response)]() mutable
+            {
+                if (*completion)
+                    (*completion) (std::move (response));
+            });
     };
 
     try
     {
-        Workers::get().launch ([task = std::move (task), deliver]
-                               {
-                                   deliver (task());
-                               });
+        Workers::get().launch ([task = std::move (task), deliver] { deliver (task()); });
     }
     catch (const std::system_error&)
     {
@@ -457,21 +471,18 @@ void startExchangeTask (std::function<HttpResponse()> task,
     }
 }
 
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
+void startExchange (HttpRequest request, ExchangeLimits limits,
                     std::function<void (HttpResponse)> completionOnMessageThread)
 {
     startExchange (std::move (request), limits, nullptr, nullptr, std::move (completionOnMessageThread));
 }
 
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    BodyPieces piecesOnWorker,
+void startExchange (HttpRequest request, ExchangeLimits limits, BodyPieces piecesOnWorker,
                     std::shared_ptr<ExchangeControl> control,
                     std::function<void (HttpResponse)> completionOnMessageThread)
 {
-    startExchangeTask ([request = std::move (request), limits, pieces = std::move (piecesOnWorker), control = std::move (control)]
-                       { return performExchange (request, limits, pieces, control); },
+    startExchangeTask ([request = std::move (request), limits, pieces = std::move (piecesOnWorker),
+                        control = std::move (control)] { return performExchange (request, limits, pieces, control); },
                        std::move (completionOnMessageThread));
 }
 
@@ -488,8 +499,7 @@ bool launchTrackedWorker (std::function<void()> work)
     }
 }
 
-void startProviderRequest (ProviderRequest request,
-                           ExchangeLimits limits,
+void startProviderRequest (ProviderRequest request, ExchangeLimits limits,
                            std::function<void (int, juce::String, AIProvider)> completionOnMessageThread)
 {
     const auto provider = request.provider;

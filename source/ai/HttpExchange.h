@@ -13,9 +13,9 @@ namespace ai
 {
 struct HttpRequest
 {
-    juce::String method { "POST" };     // "GET" for lists; a body is sent when not empty
+    juce::String method { "POST" }; // "GET" for lists; a body is sent when not empty
     juce::String url;
-    juce::String headers;               // lines joined by "\r\n"
+    juce::String headers; // lines joined by "\r\n"
     juce::String body;
 };
 
@@ -71,11 +71,14 @@ struct ExchangeLimits
 
     static ExchangeLimits forConversation() { return { 120000, 180000 }; }
     static ExchangeLimits forImageRequest() { return { 120000, 240000 }; }
-    static ExchangeLimits forModelList()    { return { 15000, 20000 }; }
+    static ExchangeLimits forModelList() { return { 15000, 20000 }; }
 
     // A search answers from an index; it gets the caller's connection time-out and a
     // little more for the transfer.
-    static ExchangeLimits forWebSearch (int connectionTimeoutMs) { return { connectionTimeoutMs, connectionTimeoutMs + 5000 }; }
+    static ExchangeLimits forWebSearch (int connectionTimeoutMs)
+    {
+        return { connectionTimeoutMs, connectionTimeoutMs + 5000 };
+    }
 };
 
 HttpRequest toHttpRequest (const ProviderRequest& request);
@@ -88,22 +91,19 @@ HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& 
 
 // The same exchange for an answer that may come as an event stream, and that its
 // control can end early (either may be empty).
-HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits,
-                              const BodyPieces& pieces, std::shared_ptr<ExchangeControl> control);
+HttpResponse performExchange (const HttpRequest& request, const ExchangeLimits& limits, const BodyPieces& pieces,
+                              std::shared_ptr<ExchangeControl> control);
 
 // Runs the exchange on a worker thread and hands the response to the message thread.
 // The completion must check that whatever it touches still exists (for the editor, go
 // through its EditorHandle). When no worker can be started the completion still
 // arrives, with status 0, so a waiting state is always left.
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
+void startExchange (HttpRequest request, ExchangeLimits limits,
                     std::function<void (HttpResponse)> completionOnMessageThread);
 
 // The same, for an answer that may come as an event stream: pieces runs on the worker
 // as the body arrives, and control can end the exchange early.
-void startExchange (HttpRequest request,
-                    ExchangeLimits limits,
-                    BodyPieces piecesOnWorker,
+void startExchange (HttpRequest request, ExchangeLimits limits, BodyPieces piecesOnWorker,
                     std::shared_ptr<ExchangeControl> control,
                     std::function<void (HttpResponse)> completionOnMessageThread);
 
@@ -124,7 +124,7 @@ void callOffAllExchanges();
 bool launchTrackedWorker (std::function<void()> work);
 
 // The same for a provider request; the completion gets the request's provider back.
-void startProviderRequest (ProviderRequest request,
-                           ExchangeLimits limits,
-                           std::function<void (int statusCode, juce::String responseText, AIProvider provider)> completionOnMessageThread);
+void startProviderRequest (
+    ProviderRequest request, ExchangeLimits limits,
+    std::function<void (int statusCode, juce::String responseText, AIProvider provider)> completionOnMessageThread);
 } // namespace ai

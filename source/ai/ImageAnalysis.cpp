@@ -51,7 +51,8 @@ namespace
         if (limits.maxEncodedImageBytes > 0)
             largest = juce::jmin (largest, limits.maxEncodedImageBytes / 4 * 3);
         if (limits.maxRequestBytes > 0)
-            largest = juce::jmin (largest, juce::jmax ((juce::int64) 0, limits.maxRequestBytes - otherRequestBytes) / 4 * 3);
+            largest =
+                juce::jmin (largest, juce::jmax ((juce::int64) 0, limits.maxRequestBytes - otherRequestBytes) / 4 * 3);
 
         return largest;
     }
@@ -87,10 +88,14 @@ juce::String mimeTypeForImageFile (const juce::File& file)
 {
     const auto extension = file.getFileExtension().toLowerCase();
 
-    if (extension == ".png")                          return "image/png";
-    if (extension == ".jpg" || extension == ".jpeg")  return "image/jpeg";
-    if (extension == ".gif")                          return "image/gif";
-    if (extension == ".webp")                         return "image/webp";
+    if (extension == ".png")
+        return "image/png";
+    if (extension == ".jpg" || extension == ".jpeg")
+        return "image/jpeg";
+    if (extension == ".gif")
+        return "image/gif";
+    if (extension == ".webp")
+        return "image/webp";
     return {};
 }
 
@@ -107,7 +112,7 @@ juce::String imageLoadedStatusText (const juce::String& fileName)
 juce::String buildVisionSystemPrompt (const juce::String& featureText, const juce::String& styleName)
 {
     return juce::String (VISION_SYSTEM_PROMPT) + featureText + "\nTarget style: " + styleName
-         + "\n\nBe SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so.";
+        + "\n\nBe SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so.";
 }
 
 juce::String imagePreviewText (const juce::String& base64)
@@ -124,7 +129,10 @@ EncodedImage fitImageForProvider (EncodedImage image, const ImageLimits& limits,
         && withinLongEdge (image.bytes, limits))
         return image;
 
-    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+    const auto stopped = [&shouldStop]
+    {
+        return shouldStop != nullptr && shouldStop();
+    };
 
     if (stopped())
         return image;
@@ -212,10 +220,10 @@ juce::String statusTextFor (DroppedImageCheck check)
 {
     switch (check)
     {
-        case DroppedImageCheck::unreadable:  return imageUnreadableText;
+        case DroppedImageCheck::unreadable: return imageUnreadableText;
         case DroppedImageCheck::unsupported: return imageUnsupportedText;
         case DroppedImageCheck::ready:
-        case DroppedImageCheck::stopped:     break;
+        case DroppedImageCheck::stopped: break;
     }
     return {};
 }

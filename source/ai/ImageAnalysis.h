@@ -9,12 +9,12 @@
 // provider accepts.
 namespace ai
 {
-constexpr juce::int64 maxDroppedImageBytes = 20971520;  // 20 MiB, inclusive
+constexpr juce::int64 maxDroppedImageBytes = 20971520; // 20 MiB, inclusive
 
-extern const char* const imageTooLargeText;      // "Error: Image too large (max 20MB)"
-extern const char* const imageUnreadableText;    // "Error: Could not read image file"
-extern const char* const imageUnsupportedText;   // "Error: Unsupported image format"
-extern const char* const imageUserText;          // the fixed user text of an image turn
+extern const char* const imageTooLargeText;    // "Error: Image too large (max 20MB)"
+extern const char* const imageUnreadableText;  // "Error: Could not read image file"
+extern const char* const imageUnsupportedText; // "Error: Unsupported image format"
+extern const char* const imageUserText;        // the fixed user text of an image turn
 extern const char* const VISION_SYSTEM_PROMPT;
 
 // "image/png" for ".png" (any case), ... ; empty for an extension that is refused.
@@ -56,7 +56,7 @@ enum class DroppedImageCheck
     ready,
     unreadable,
     unsupported,
-    stopped      // shouldStop said true before the picture was ready; nothing to show
+    stopped // shouldStop said true before the picture was ready; nothing to show
 };
 
 struct PreparedImage

@@ -19,8 +19,10 @@ juce::StringArray providerChoiceItems()
 
 AIProvider providerForChoiceIndex (int index)
 {
-    if (index == 1) return AIProvider::Anthropic;
-    if (index == 2) return AIProvider::Google;
+    if (index == 1)
+        return AIProvider::Anthropic;
+    if (index == 2)
+        return AIProvider::Google;
     return AIProvider::OpenAI;
 }
 
@@ -110,8 +112,8 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
 {
     const bool isSettings = prompt == KeyPrompt::aiSettings;
     const auto typedKey = entry.typedKey.trim();
-    const bool keepsStoredKey = isSettings && typedKey.isEmpty() && current.apiKey.isNotEmpty()
-                                && entry.provider == current.provider;
+    const bool keepsStoredKey =
+        isSettings && typedKey.isEmpty() && current.apiKey.isNotEmpty() && entry.provider == current.provider;
 
     KeySaveOutcome outcome;
 
@@ -156,6 +158,6 @@ KeySaveOutcome applyKeySave (KeyPrompt prompt, const KeyEntry& entry, const Stor
 juce::String settingsNotSavedMessage (const juce::File& settingsFile)
 {
     return "Could not write the settings file " + settingsFile.getFullPathName()
-         + ".\nThe new settings apply to this instance of the plug-in only, until it is closed.";
+        + ".\nThe new settings apply to this instance of the plug-in only, until it is closed.";
 }
 } // namespace ai

@@ -12,8 +12,8 @@ namespace ai
 {
 enum class KeyPrompt
 {
-    aiSettings,      // opened by the user: provider, key, model and service address
-    setupRequired    // opened by a feature that found no key: provider and key only
+    aiSettings,   // opened by the user: provider, key, model and service address
+    setupRequired // opened by a feature that found no key: provider and key only
 };
 
 // "OpenAI - platform.openai.com", "Anthropic - ...", "Google - ...": combo item index
@@ -39,15 +39,15 @@ juce::String addressProblemIn (const ProviderServices& typed);
 // Why the model list of the provider shown in "AI Settings" is asked for.
 enum class ModelListTrigger
 {
-    shown,          // by itself: the dialog opened, or the provider chosen again
-    fetchPressed    // the user pressed "Fetch models"
+    shown,       // by itself: the dialog opened, or the provider chosen again
+    fetchPressed // the user pressed "Fetch models"
 };
 
 // The fields "AI Settings" shows for one provider, as typed.
 struct ShownService
 {
     AIProvider provider = AIProvider::OpenAI;
-    juce::String typedKey;      // untrimmed
+    juce::String typedKey; // untrimmed
     juce::String address;
     juce::String model;
 };
@@ -57,7 +57,7 @@ struct ModelListReach
 {
     bool ask = false;
     juce::String key;
-    ProviderEndpoint endpoint;  // the fields' address and model, made usable
+    ProviderEndpoint endpoint; // the fields' address and model, made usable
 
     // Why nothing is asked, for the dialog's line; empty when nothing is to be said.
     juce::String problem;

@@ -5,19 +5,30 @@
 
 namespace ai
 {
-const std::array<TargetStyle, 11> targetStyleTable {{
-    { 1, "General / Balanced", "Balanced mix with good dynamics. RMS: -16 to -12 dB, Crest: 10-14 dB, even frequency balance." },
-    { 2, "Pop (Radio-Ready)", "Radio-ready, polished, loud but not crushed. RMS: -10 to -8 dB, Crest: 6-10 dB, bright but not harsh (centroid 2-3kHz), wide stereo (0.4-0.6)." },
-    { 3, "Rock (Punchy)", "Punchy, energetic, guitar-forward. RMS: -12 to -10 dB, Crest: 8-12 dB, mid-focused (centroid 1.5-2.5kHz), strong low-mids." },
-    { 4, "EDM / Electronic", "Loud, heavy bass, crisp highs, wide. RMS: -8 to -6 dB, Crest: 4-8 dB, sub-bass dominant, bright highs, very wide stereo (0.5-0.7)." },
-    { 5, "Hip-Hop / Trap", "Heavy 808s, crisp snares, clear vocals. RMS: -10 to -8 dB, Crest: 6-10 dB, sub-bass heavy, scooped mids, bright highs." },
-    { 6, "Jazz (Natural)", "Natural, dynamic, warm, acoustic feel. RMS: -20 to -14 dB, Crest: 14-20 dB, warm (centroid 800-1500Hz), moderate stereo (0.3-0.5)." },
-    { 7, "Classical (Dynamic)", "Extremely dynamic, transparent, natural. RMS: -24 to -16 dB, Crest: 18-25 dB, neutral frequency balance, natural stereo imaging." },
-    { 8, "Metal (Aggressive)", "Aggressive, compressed, scooped mids, crushing. RMS: -10 to -8 dB, Crest: 6-10 dB, boosted lows and highs, scooped 400-800Hz." },
-    { 9, "Acoustic / Folk", "Natural, warm, intimate, dynamic. RMS: -18 to -12 dB, Crest: 12-18 dB, warm (centroid 1-2kHz), moderate width (0.3-0.5)." },
-    { 10, "R&B / Soul", "Warm, smooth, punchy but not harsh. RMS: -12 to -10 dB, Crest: 8-12 dB, warm mids, smooth highs, wide and deep." },
-    { 11, "Lo-Fi / Chill", "Warm, muffled highs, vinyl character. RMS: -14 to -10 dB, Crest: 8-14 dB, rolled-off highs (centroid 800-1500Hz), narrow-moderate width." },
-}};
+const std::array<TargetStyle, 11> targetStyleTable { {
+    { 1, "General / Balanced",
+      "Balanced mix with good dynamics. RMS: -16 to -12 dB, Crest: 10-14 dB, even frequency balance." },
+    { 2, "Pop (Radio-Ready)",
+      "Radio-ready, polished, loud but not crushed. RMS: -10 to -8 dB, Crest: 6-10 dB, bright but not harsh (centroid 2-3kHz), wide stereo (0.4-0.6)." },
+    { 3, "Rock (Punchy)",
+      "Punchy, energetic, guitar-forward. RMS: -12 to -10 dB, Crest: 8-12 dB, mid-focused (centroid 1.5-2.5kHz), strong low-mids." },
+    { 4, "EDM / Electronic",
+      "Loud, heavy bass, crisp highs, wide. RMS: -8 to -6 dB, Crest: 4-8 dB, sub-bass dominant, bright highs, very wide stereo (0.5-0.7)." },
+    { 5, "Hip-Hop / Trap",
+      "Heavy 808s, crisp snares, clear vocals. RMS: -10 to -8 dB, Crest: 6-10 dB, sub-bass heavy, scooped mids, bright highs." },
+    { 6, "Jazz (Natural)",
+      "Natural, dynamic, warm, acoustic feel. RMS: -20 to -14 dB, Crest: 14-20 dB, warm (centroid 800-1500Hz), moderate stereo (0.3-0.5)." },
+    { 7, "Classical (Dynamic)",
+      "Extremely dynamic, transparent, natural. RMS: -24 to -16 dB, Crest: 18-25 dB, neutral frequency balance, natural stereo imaging." },
+    { 8, "Metal (Aggressive)",
+      "Aggressive, compressed, scooped mids, crushing. RMS: -10 to -8 dB, Crest: 6-10 dB, boosted lows and highs, scooped 400-800Hz." },
+    { 9, "Acoustic / Folk",
+      "Natural, warm, intimate, dynamic. RMS: -18 to -12 dB, Crest: 12-18 dB, warm (centroid 1-2kHz), moderate width (0.3-0.5)." },
+    { 10, "R&B / Soul",
+      "Warm, smooth, punchy but not harsh. RMS: -12 to -10 dB, Crest: 8-12 dB, warm mids, smooth highs, wide and deep." },
+    { 11, "Lo-Fi / Chill",
+      "Warm, muffled highs, vinyl character. RMS: -14 to -10 dB, Crest: 8-14 dB, rolled-off highs (centroid 800-1500Hz), narrow-moderate width." },
+} };
 
 namespace
 {
@@ -44,8 +55,14 @@ namespace
 
     const char* const noteNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-    juce::String oneDecimal (double value)      { return analysis::formatFixed (value, 1); }
-    juce::String generalFormat (double value)   { return analysis::formatGeneral (value); }
+    juce::String oneDecimal (double value)
+    {
+        return analysis::formatFixed (value, 1);
+    }
+    juce::String generalFormat (double value)
+    {
+        return analysis::formatGeneral (value);
+    }
 
     juce::String installedInstrumentsBlock (const InstrumentsForPrompt& instruments)
     {
@@ -57,11 +74,11 @@ namespace
             return {};
 
         return "\n\n## AVAILABLE SYNTH INSTRUMENTS\nThe user has these synth instruments installed on their system:\n"
-               + lines + "\n"
-               + "When recommending synth sounds or pads:\n"
-                 "- Suggest a specific INSTRUMENT from this list that fits the style\n"
-                 "- Tell user to select it in the dropdown, then you can recommend specific presets\n"
-                 "- Example: \"For lush pads, try **Alchemy** - select it in the dropdown and ask me for preset recommendations\"";
+            + lines + "\n"
+            + "When recommending synth sounds or pads:\n"
+              "- Suggest a specific INSTRUMENT from this list that fits the style\n"
+              "- Tell user to select it in the dropdown, then you can recommend specific presets\n"
+              "- Example: \"For lush pads, try **Alchemy** - select it in the dropdown and ask me for preset recommendations\"";
     }
 
     juce::String selectedInstrumentBlock (const InstrumentsForPrompt& instruments)
@@ -78,10 +95,11 @@ namespace
         if (matching > presetNamesListed)
             presetList << "... and " << (matching - presetNamesListed) << " more";
 
-        return "\n\n## SELECTED INSTRUMENT\nUser is working with: " + selectedInstrument
-               + "\nAvailable presets (" + juce::String (matching) + "): " + presetList
-               + "\n\nWhen user asks about synths, presets, or sounds - recommend SPECIFIC PRESETS from the list above."
-                 "\nDo NOT recommend other synths - only recommend presets from " + selectedInstrument + ".";
+        return "\n\n## SELECTED INSTRUMENT\nUser is working with: " + selectedInstrument + "\nAvailable presets ("
+            + juce::String (matching) + "): " + presetList
+            + "\n\nWhen user asks about synths, presets, or sounds - recommend SPECIFIC PRESETS from the list above."
+              "\nDo NOT recommend other synths - only recommend presets from "
+            + selectedInstrument + ".";
     }
 
     juce::String keyText (int keyRoot, bool isMinor)
@@ -101,8 +119,8 @@ namespace
     juce::String importedAudioBlock (const ImportedAudioSummary& audio)
     {
         juce::String block;
-        block << "\n\n## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: " << audio.fileName
-              << "\n- Duration: " << oneDecimal (audio.durationSeconds) << " seconds"
+        block << "\n\n## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: "
+              << audio.fileName << "\n- Duration: " << oneDecimal (audio.durationSeconds) << " seconds"
               << "\n- RMS Level: " << oneDecimal (audio.rmsDb) << " dB"
               << "\n- Peak Level: " << oneDecimal (audio.peakDb) << " dB"
               << "\n- Crest Factor: " << oneDecimal ((double) audio.peakDb - (double) audio.rmsDb) << " dB"
@@ -121,7 +139,7 @@ namespace
     {
         return "\n\n## LOGIC PRO SESSION PLAYERS KNOWLEDGE\n"
                "Use these knowledge bases when user asks about drums, bass, keyboards, or rhythm sections:\n\n"
-               + DRUMMER_KNOWLEDGE_BASE + "\n\n" + BASS_PLAYER_KNOWLEDGE_BASE + "\n\n" + KEYBOARD_PLAYER_KNOWLEDGE_BASE;
+            + DRUMMER_KNOWLEDGE_BASE + "\n\n" + BASS_PLAYER_KNOWLEDGE_BASE + "\n\n" + KEYBOARD_PLAYER_KNOWLEDGE_BASE;
     }
 
     juce::String sessionPlayerBlock()
@@ -129,16 +147,19 @@ namespace
         using Examples = SessionPlayerExamples;
 
         juce::StringArray lines {
-            juce::String ("- Match drummer CHARACTER to the user's style (e.g., \"") + Examples::rock + " for rock\", \""
-                + Examples::trap + " for trap\")",
+            juce::String ("- Match drummer CHARACTER to the user's style (e.g., \"") + Examples::rock
+                + " for rock\", \"" + Examples::trap + " for trap\")",
             "- Suggest matching BASS PLAYER type and technique",
             "- Recommend KEYBOARD PLAYER type and complexity level",
             "- For full rhythm section, recommend all three that work together",
             "",
             "Example combinations:",
-            juce::String ("- Rock: ") + Examples::rock + " (drums) + Electric Picked (bass) + Piano driving rhythm (keys)",
-            juce::String ("- R&B/Soul: ") + Examples::rnbSoul + " (drums) + Electric Fingerstyle/Slap (bass) + Piano gospel voicings (keys)",
-            juce::String ("- Jazz: ") + Examples::jazz + " (drums) + Upright Walking (bass) + Piano complex voicings (keys)",
+            juce::String ("- Rock: ") + Examples::rock
+                + " (drums) + Electric Picked (bass) + Piano driving rhythm (keys)",
+            juce::String ("- R&B/Soul: ") + Examples::rnbSoul
+                + " (drums) + Electric Fingerstyle/Slap (bass) + Piano gospel voicings (keys)",
+            juce::String ("- Jazz: ") + Examples::jazz
+                + " (drums) + Upright Walking (bass) + Piano complex voicings (keys)",
             juce::String ("- EDM: ") + Examples::edm + " (drums) + Electric root notes (bass) + Synth pads (keys)",
             juce::String ("- Hip-Hop: ") + Examples::trap + " (drums) + Muted/Sub bass + Synth atmospheric (keys)",
         };
@@ -166,17 +187,13 @@ juce::String styleDescriptionFor (int styleId)
     return "Balanced mix with good dynamics.";
 }
 
-juce::String buildMixAdviceSystemPrompt (const juce::String& featureText,
-                                         const juce::String& styleName,
-                                         int styleId,
+juce::String buildMixAdviceSystemPrompt (const juce::String& featureText, const juce::String& styleName, int styleId,
                                          const InstrumentsForPrompt& instruments,
                                          const std::optional<ImportedAudioSummary>& importedAudio)
 {
     juce::String prompt;
-    prompt << mixAdviceFormatPrompt << styleName
-           << "\n- Style Characteristics: " << styleDescriptionFor (styleId)
-           << "\n- Live Metrics: " << featureText
-           << installedInstrumentsBlock (instruments)
+    prompt << mixAdviceFormatPrompt << styleName << "\n- Style Characteristics: " << styleDescriptionFor (styleId)
+           << "\n- Live Metrics: " << featureText << installedInstrumentsBlock (instruments)
            << selectedInstrumentBlock (instruments);
 
     if (importedAudio.has_value())

@@ -15,7 +15,7 @@ namespace ai
 struct TargetStyle
 {
     int id;
-    const char* name;          // the style selector's item text
+    const char* name; // the style selector's item text
     const char* description;
 };
 
@@ -34,12 +34,12 @@ struct ImportedAudioSummary
     float rmsDb = -60.0f;
     float peakDb = -60.0f;
     float centroidHz = 0.0f;
-    float width = 0.0f;          // 0..1
+    float width = 0.0f; // 0..1
     float lowDb = -60.0f;
     float midDb = -60.0f;
     float highDb = -60.0f;
-    float bpm = 0.0f;            // 0: none
-    int keyRoot = -1;            // 0..11 (C = 0), anything else: none
+    float bpm = 0.0f; // 0: none
+    int keyRoot = -1; // 0..11 (C = 0), anything else: none
     bool isMinor = false;
 };
 
@@ -58,9 +58,7 @@ struct InstrumentsForPrompt
 // styleName is what the selector shows (empty when nothing is selected); featureText is
 // the live analysis as the processor writes it; importedAudio is empty unless a file
 // has been analysed.
-juce::String buildMixAdviceSystemPrompt (const juce::String& featureText,
-                                         const juce::String& styleName,
-                                         int styleId,
+juce::String buildMixAdviceSystemPrompt (const juce::String& featureText, const juce::String& styleName, int styleId,
                                          const InstrumentsForPrompt& instruments,
                                          const std::optional<ImportedAudioSummary>& importedAudio);
 

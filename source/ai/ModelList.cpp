@@ -52,7 +52,8 @@ namespace
     }
 }
 
-HttpRequest modelListRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey, const juce::String& pageMark)
+HttpRequest modelListRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey,
+                              const juce::String& pageMark)
 {
     auto url = endpoint.modelListUrl();
 
@@ -133,7 +134,8 @@ ModelListResult fetchModelList (const ProviderEndpoint& endpoint, const juce::St
         all.addArray (read.models);
 
         // A page that names no next one, or one already asked for, is the last.
-        if (read.nextPageMark.isEmpty() || all.size() >= maxListedModels || ! marksSeen.insert (read.nextPageMark).second)
+        if (read.nextPageMark.isEmpty() || all.size() >= maxListedModels
+            || ! marksSeen.insert (read.nextPageMark).second)
             break;
 
         pageMark = read.nextPageMark;
@@ -142,26 +144,25 @@ ModelListResult fetchModelList (const ProviderEndpoint& endpoint, const juce::St
     return { 200, tidyModelList (all) };
 }
 
-void startModelListFetch (const ProviderEndpoint& endpoint,
-                          const juce::String& apiKey,
-                          std::function<void (ModelListResult)> completionOnMessageThread,
-                          ExchangeLimits limits)
+void startModelListFetch (const ProviderEndpoint& endpoint, const juce::String& apiKey,
+                          std::function<void (ModelListResult)> completionOnMessageThread, ExchangeLimits limits)
 {
     // The worker's task hands its list over here; the completion reads it after the task
     // has returned.
     auto result = std::make_shared<ModelListResult>();
 
-    startExchangeTask ([endpoint, apiKey, limits, result]
-                       {
-                           *result = fetchModelList (endpoint, apiKey, limits);
-                           return HttpResponse { result->statusCode, {} };
-                       },
-                       [result, completion = std::move (completionOnMessageThread)] (HttpResponse)
-                       {
-                           // When no worker could be started the task never ran: status 0, no list.
-                           if (completion)
-                               completion (std::move (*result));
-                       });
+    startExchangeTask (
+        [endpoint, apiKey, limits, result]
+        {
+            *result = fetchModelList (endpoint, apiKey, limits);
+            return HttpResponse { result->statusCode, {} };
+        },
+        [result, completion = std::move (completionOnMessageThread)] (HttpResponse)
+        {
+            // When no worker could be started the task never ran: status 0, no list.
+            if (completion)
+                completion (std::move (*result));
+        });
 }
 
 juce::StringArray modelChoices (const juce::StringArray& fetched, const juce::String& currentModel)

@@ -9,7 +9,7 @@ namespace ai
 struct ModelListResult
 {
     int statusCode = 0;
-    juce::StringArray models;   // empty when the list could not be had
+    juce::StringArray models; // empty when the list could not be had
 };
 
 // Far more than any service offers; a list that claims more is cut there.
@@ -45,14 +45,12 @@ juce::StringArray tidyModelList (const juce::StringArray& ids);
 
 // Blocking; from a worker thread only. Follows the pages within the limits' one overall
 // time limit; a page that fails ends the fetch with its status and what came before.
-ModelListResult fetchModelList (const ProviderEndpoint& endpoint,
-                                const juce::String& apiKey,
+ModelListResult fetchModelList (const ProviderEndpoint& endpoint, const juce::String& apiKey,
                                 ExchangeLimits limits = ExchangeLimits::forModelList());
 
 // The same on a worker; the list is read there too, and the result reaches the
 // message thread.
-void startModelListFetch (const ProviderEndpoint& endpoint,
-                          const juce::String& apiKey,
+void startModelListFetch (const ProviderEndpoint& endpoint, const juce::String& apiKey,
                           std::function<void (ModelListResult)> completionOnMessageThread,
                           ExchangeLimits limits = ExchangeLimits::forModelList());
 

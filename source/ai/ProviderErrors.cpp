@@ -21,10 +21,12 @@ namespace
         if (word.contains ("sk-") || word.contains ("AIza"))
             return true;
 
-        if (word.length() < 24 || ! word.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_*"))
+        if (word.length() < 24
+            || ! word.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_*"))
             return false;
 
-        return word.containsAnyOf ("0123456789") && word.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        return word.containsAnyOf ("0123456789")
+            && word.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     }
 
     juce::String withKeysHidden (const juce::String& line, const juce::String& apiKey)
@@ -137,7 +139,7 @@ juce::String shownAddress (const juce::String& address)
                                .upToFirstOccurrenceOf ("/", false, false)
                                .upToFirstOccurrenceOf ("?", false, false)
                                .upToFirstOccurrenceOf ("#", false, false)
-                               .fromLastOccurrenceOf ("@", false, false);   // never a user name or password
+                               .fromLastOccurrenceOf ("@", false, false); // never a user name or password
 
     return authority.isEmpty() ? juce::String() : scheme + "://" + authority;
 }
@@ -173,16 +175,29 @@ juce::String errorAction (int statusCode, const ErrorContext& context)
 
 int statusForErrorName (const juce::String& name)
 {
-    struct Entry { const char* name; int status; };
+    struct Entry
+    {
+        const char* name;
+        int status;
+    };
     static constexpr Entry table[] {
         // Anthropic's error types
-        { "invalid_request_error", 400 }, { "authentication_error", 401 }, { "billing_error", 402 },
-        { "permission_error", 403 },      { "not_found_error", 404 },      { "request_too_large", 413 },
-        { "rate_limit_error", 429 },      { "api_error", 500 },            { "timeout_error", 504 },
+        { "invalid_request_error", 400 },
+        { "authentication_error", 401 },
+        { "billing_error", 402 },
+        { "permission_error", 403 },
+        { "not_found_error", 404 },
+        { "request_too_large", 413 },
+        { "rate_limit_error", 429 },
+        { "api_error", 500 },
+        { "timeout_error", 504 },
         { "overloaded_error", 529 },
         // OpenAI's error codes and types
-        { "invalid_api_key", 401 },       { "insufficient_quota", 429 },   { "rate_limit_exceeded", 429 },
-        { "server_error", 500 },          { "service_unavailable", 503 },
+        { "invalid_api_key", 401 },
+        { "insufficient_quota", 429 },
+        { "rate_limit_exceeded", 429 },
+        { "server_error", 500 },
+        { "service_unavailable", 503 },
     };
 
     for (const auto& entry : table)
@@ -191,9 +206,7 @@ int statusForErrorName (const juce::String& name)
     return 0;
 }
 
-juce::String apiErrorReport (int statusCode,
-                             const juce::String& providerMessage,
-                             const ErrorContext& context,
+juce::String apiErrorReport (int statusCode, const juce::String& providerMessage, const ErrorContext& context,
                              bool reachedServer)
 {
     juce::StringArray lines { "API Error (code " + juce::String (statusCode) + ")" };

@@ -15,7 +15,7 @@ namespace ai
 // the other.
 struct ErrorContext
 {
-    juce::String address;   // the request's address; only its scheme, host and port are shown
+    juce::String address; // the request's address; only its scheme, host and port are shown
     juce::String apiKey;
 };
 
@@ -31,7 +31,7 @@ juce::String errorMessageIn (const juce::var& body);
 juce::String readableErrorMessage (const juce::String& message, const juce::String& apiKey);
 
 constexpr int maxErrorMessageLength = 160;
-extern const char* const hiddenKeyText;   // "[key hidden]"
+extern const char* const hiddenKeyText; // "[key hidden]"
 
 // Scheme, host and port of an address: "http://127.0.0.1:8080".
 juce::String shownAddress (const juce::String& address);
@@ -50,9 +50,7 @@ int statusForErrorName (const juce::String& name);
 // The whole chat report: "API Error (code N)", then the provider's message when there is
 // one, then the action. reachedServer is false when no answer came at all (code 0
 // means it could not be reached); true when the server answered and then broke off.
-juce::String apiErrorReport (int statusCode,
-                             const juce::String& providerMessage,
-                             const ErrorContext& context,
+juce::String apiErrorReport (int statusCode, const juce::String& providerMessage, const ErrorContext& context,
                              bool reachedServer);
 
 // apiErrorReport of a whole reply body (read for its error message).

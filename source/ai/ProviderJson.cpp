@@ -27,8 +27,14 @@ namespace
         return value;
     }
 
-    bool isHighSurrogate (int unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-    bool isLowSurrogate (int unit)  { return unit >= 0xdc00 && unit <= 0xdfff; }
+    bool isHighSurrogate (int unit)
+    {
+        return unit >= 0xd800 && unit <= 0xdbff;
+    }
+    bool isLowSurrogate (int unit)
+    {
+        return unit >= 0xdc00 && unit <= 0xdfff;
+    }
 
     std::u32string toUtf32 (const juce::String& text)
     {
@@ -40,7 +46,8 @@ namespace
 
     juce::String fromUtf32 (const std::u32string& text)
     {
-        return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (text.c_str())));
+        return juce::String (
+            juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (text.c_str())));
     }
 }
 
@@ -128,7 +135,10 @@ namespace
     constexpr size_t longestSafeExponentDigits = 6;
     constexpr juce::int64 largestExponent = 999999;
 
-    bool isDigit (char32_t c) { return c >= U'0' && c <= U'9'; }
+    bool isDigit (char32_t c)
+    {
+        return c >= U'0' && c <= U'9';
+    }
 
     bool continuesToken (char32_t c)
     {
@@ -296,7 +306,8 @@ juce::var parseProviderJson (const juce::String& text)
     if (hasMinusWithoutADigit (beforeAnyZero) || ! text::jsonNestsWithinLimit (beforeAnyZero))
         return {};
 
-    return juce::JSON::parse (withLongIntegersScaled (withLoneSurrogatesReplaced (withSurrogatePairsJoined (beforeAnyZero))));
+    return juce::JSON::parse (
+        withLongIntegersScaled (withLoneSurrogatesReplaced (withSurrogatePairsJoined (beforeAnyZero))));
 }
 namespace
 {

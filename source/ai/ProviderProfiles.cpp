@@ -27,28 +27,48 @@ namespace
     constexpr AnswerLimits openAICompatibleLimits { "max_tokens", 1500, 0.7 };
 
     const ProviderProfile profiles[] {
-        { AIProvider::OpenAI, "OpenAI", "platform.openai.com",
-          "https://api.openai.com", "gpt-6.1-sol",
-          "/v1", "/v1/chat/completions", "/v1/chat/completions", "/v1/models",
+        { AIProvider::OpenAI,
+          "OpenAI",
+          "platform.openai.com",
+          "https://api.openai.com",
+          "gpt-6.1-sol",
+          "/v1",
+          "/v1/chat/completions",
+          "/v1/chat/completions",
+          "/v1/models",
           { "max_completion_tokens", thinkingModelTokenLimit, -1.0 },
           openAICompatibleLimits,
-          ownHostContextChars, otherHostContextChars },
+          ownHostContextChars,
+          otherHostContextChars },
 
-        { AIProvider::Anthropic, "Anthropic", "console.anthropic.com",
-          "https://api.anthropic.com", "claude-sonnet-5-5",
-          "/v1", "/v1/messages", "/v1/messages", "/v1/models?limit=1000",
+        { AIProvider::Anthropic,
+          "Anthropic",
+          "console.anthropic.com",
+          "https://api.anthropic.com",
+          "claude-sonnet-5-5",
+          "/v1",
+          "/v1/messages",
+          "/v1/messages",
+          "/v1/models?limit=1000",
           { "max_tokens", thinkingModelTokenLimit, -1.0 },
           { "max_tokens", thinkingModelTokenLimit, -1.0 },
-          ownHostContextChars, otherHostContextChars },
+          ownHostContextChars,
+          otherHostContextChars },
 
         // One multimodal model serves both text and image requests.
-        { AIProvider::Google, "Google", "aistudio.google.com",
-          "https://generativelanguage.googleapis.com", "gemini-3.8-flash",
-          "/v1beta", "/v1beta/models/{model}:generateContent", "/v1beta/models/{model}:streamGenerateContent?alt=sse",
+        { AIProvider::Google,
+          "Google",
+          "aistudio.google.com",
+          "https://generativelanguage.googleapis.com",
+          "gemini-3.8-flash",
+          "/v1beta",
+          "/v1beta/models/{model}:generateContent",
+          "/v1beta/models/{model}:streamGenerateContent?alt=sse",
           "/v1beta/models?pageSize=1000",
           { nullptr, 0, -1.0 },
           { nullptr, 0, -1.0 },
-          ownHostContextChars, otherHostContextChars },
+          ownHostContextChars,
+          otherHostContextChars },
     };
 
     bool isThisMachine (const juce::String& host)
@@ -80,11 +100,11 @@ namespace
 
     bool isPrivateIPv4 (const std::array<int, 4>& a)
     {
-        return a[0] == 127                                   // loopback
-            || a[0] == 10                                    // private
-            || (a[0] == 172 && a[1] >= 16 && a[1] <= 31)     // private
-            || (a[0] == 192 && a[1] == 168)                  // private
-            || (a[0] == 169 && a[1] == 254);                 // link-local
+        return a[0] == 127                               // loopback
+            || a[0] == 10                                // private
+            || (a[0] == 172 && a[1] >= 16 && a[1] <= 31) // private
+            || (a[0] == 192 && a[1] == 168)              // private
+            || (a[0] == 169 && a[1] == 254);             // link-local
     }
 
     bool isPrivateIPv6 (juce::String address)
@@ -106,8 +126,8 @@ namespace
             return false;
 
         const auto high = first.getHexValue32();
-        return (high & 0xfe00) == 0xfc00     // unique local fc00::/7
-            || (high & 0xffc0) == 0xfe80;    // link-local fe80::/10
+        return (high & 0xfe00) == 0xfc00  // unique local fc00::/7
+            || (high & 0xffc0) == 0xfe80; // link-local fe80::/10
     }
 
     juce::String withScheme (const juce::String& address)
@@ -170,7 +190,8 @@ juce::String ProviderEndpoint::chatUrl() const
 
 juce::String ProviderEndpoint::streamUrl() const
 {
-    return baseUrl + juce::String (profile().streamedChatPath).replace ("{model}", juce::URL::addEscapeChars (model, true));
+    return baseUrl
+        + juce::String (profile().streamedChatPath).replace ("{model}", juce::URL::addEscapeChars (model, true));
 }
 
 juce::String ProviderEndpoint::modelListUrl() const
@@ -223,7 +244,10 @@ bool isLocalNetworkHost (const juce::String& hostName)
 
 namespace
 {
-    struct UrlHandle { void operator() (CURLU* h) const { curl_url_cleanup (h); } };
+    struct UrlHandle
+    {
+        void operator() (CURLU* h) const { curl_url_cleanup (h); }
+    };
 
     // The host that libcurl connects to for this address, lower case: it decodes percent
     // escapes, reads "134744072" or "0x7f.1" as IPv4 addresses and takes whatever comes
@@ -296,7 +320,8 @@ ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& us
     endpoint.provider = profile.provider;
 
     const auto typedBase = userChoice.baseUrl.trim();
-    endpoint.baseUrl = normalisedBaseUrl (typedBase.isNotEmpty() ? typedBase : juce::String (profile.defaultBaseUrl), profile);
+    endpoint.baseUrl =
+        normalisedBaseUrl (typedBase.isNotEmpty() ? typedBase : juce::String (profile.defaultBaseUrl), profile);
     endpoint.isProvidersOwnHost = hostOf (endpoint.baseUrl) == hostOf (profile.defaultBaseUrl);
 
     auto model = userChoice.model.trim();
@@ -305,7 +330,7 @@ ProviderEndpoint resolveEndpoint (AIProvider provider, const ProviderService& us
     endpoint.model = model.isNotEmpty() ? model : juce::String (profile.defaultModel);
 
     endpoint.contextChars = userChoice.contextChars > 0 ? userChoice.contextChars
-                          : endpoint.isProvidersOwnHost ? profile.contextCharsOnOwnHost
+        : endpoint.isProvidersOwnHost                   ? profile.contextCharsOnOwnHost
                                                         : profile.contextCharsOnOtherHost;
 
     return endpoint;
@@ -318,8 +343,8 @@ juce::String authorisationHeaders (AIProvider provider, const juce::String& apiK
     switch (provider)
     {
         case AIProvider::Anthropic: return "x-api-key: " + key + "\r\nanthropic-version: 2023-06-01";
-        case AIProvider::Google:    return "x-goog-api-key: " + key;
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return "x-goog-api-key: " + key;
+        case AIProvider::OpenAI: break;
     }
     return "Authorization: Bearer " + key;
 }
@@ -340,10 +365,10 @@ ImageLimits imageLimitsFor (AIProvider provider)
         case AIProvider::Anthropic: return { 0, 5 * 1024 * 1024, 32000000, 8000, true };
 
         // Inline data: the whole request below 20 MB; PNG, JPEG, WebP, HEIC and HEIF only.
-        case AIProvider::Google:    return { 0, 0, 20000000, 0, false };
+        case AIProvider::Google: return { 0, 0, 20000000, 0, false };
 
         // 20 MB per image, 50 MB per request; larger pictures are scaled by the service.
-        case AIProvider::OpenAI:    break;
+        case AIProvider::OpenAI: break;
     }
     return { 20000000, 0, 50000000, 0, true };
 }

@@ -12,24 +12,24 @@ namespace ai
 // servers that speak OpenAI's protocol only read "max_tokens".
 struct AnswerLimits
 {
-    const char* tokenLimitMember;   // nullptr: no limit is sent
+    const char* tokenLimitMember; // nullptr: no limit is sent
     int tokenLimit;
-    double temperature;             // negative: not sent
+    double temperature; // negative: not sent
 };
 
 struct ProviderProfile
 {
     AIProvider provider;
     const char* displayName;
-    const char* keyPageDomain;      // where users get their key, for the provider choice
-    const char* defaultBaseUrl;     // the provider's public host
+    const char* keyPageDomain;  // where users get their key, for the provider choice
+    const char* defaultBaseUrl; // the provider's public host
     const char* defaultModel;
-    const char* apiVersionPrefix;   // first segment of every path, "/v1" or "/v1beta"
-    const char* chatPath;           // "{model}" stands for the model id
-    const char* streamedChatPath;   // the same turn answered as server-sent events
+    const char* apiVersionPrefix; // first segment of every path, "/v1" or "/v1beta"
+    const char* chatPath;         // "{model}" stands for the model id
+    const char* streamedChatPath; // the same turn answered as server-sent events
     const char* modelListPath;
     AnswerLimits onOwnHost;
-    AnswerLimits onOtherHost;       // a proxy or a self-hosted server at a user-chosen address
+    AnswerLimits onOtherHost; // a proxy or a self-hosted server at a user-chosen address
 
     // How many characters of system prompt, history and new message a request may carry
     // unless the user set another budget: the newest turns that fit are sent.
@@ -47,7 +47,7 @@ struct ProviderEndpoint
     juce::String baseUrl;
     juce::String model;
     bool isProvidersOwnHost = true;
-    int contextChars = 0;           // the character budget of one request
+    int contextChars = 0; // the character budget of one request
 
     const ProviderProfile& profile() const { return profileFor (provider); }
     const AnswerLimits& answerLimits() const;
@@ -95,10 +95,10 @@ namespace ai
 {
 struct ImageLimits
 {
-    juce::int64 maxImageBytes;         // the image file's own size
-    juce::int64 maxEncodedImageBytes;  // the Base64 text of the image
-    juce::int64 maxRequestBytes;       // the whole request body
-    int maxLongEdge;                   // pixels
+    juce::int64 maxImageBytes;        // the image file's own size
+    juce::int64 maxEncodedImageBytes; // the Base64 text of the image
+    juce::int64 maxRequestBytes;      // the whole request body
+    int maxLongEdge;                  // pixels
     bool acceptsGif;
 };
 

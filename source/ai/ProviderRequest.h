@@ -16,24 +16,18 @@ struct ProviderRequest
     AIProvider provider = AIProvider::OpenAI;
 };
 
-ProviderRequest composeProviderRequest (const ProviderEndpoint& endpoint,
-                                        const juce::String& apiKey,
+ProviderRequest composeProviderRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey,
                                         const juce::String& body);
 
 // Body, address and headers of one conversation turn in one call.
-ProviderRequest composeConversationRequest (const ProviderEndpoint& endpoint,
-                                            const juce::String& apiKey,
-                                            const juce::String& systemPrompt,
-                                            const ChatHistory& history,
-                                            const juce::String& userText,
-                                            const juce::String& imageBase64 = {},
+ProviderRequest composeConversationRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey,
+                                            const juce::String& systemPrompt, const ChatHistory& history,
+                                            const juce::String& userText, const juce::String& imageBase64 = {},
                                             const juce::String& imageMimeType = {});
 
 // The same turn asking for its answer as server-sent events, at the provider's
 // streaming address.
-ProviderRequest composeStreamedConversationRequest (const ProviderEndpoint& endpoint,
-                                                    const juce::String& apiKey,
-                                                    const juce::String& systemPrompt,
-                                                    const ChatHistory& history,
+ProviderRequest composeStreamedConversationRequest (const ProviderEndpoint& endpoint, const juce::String& apiKey,
+                                                    const juce::String& systemPrompt, const ChatHistory& history,
                                                     const juce::String& userText);
 } // namespace ai

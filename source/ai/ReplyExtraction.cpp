@@ -96,7 +96,10 @@ const juce::var* openAIAnswerChoice (const juce::var& choices)
     if (array == nullptr || array->isEmpty())
         return nullptr;
 
-    auto isNumbered = [] (const juce::var& choice) { return choice["index"].isInt() || choice["index"].isInt64(); };
+    auto isNumbered = [] (const juce::var& choice)
+    {
+        return choice["index"].isInt() || choice["index"].isInt64();
+    };
 
     for (const auto& choice : *array)
         if (isNumbered (choice) && (juce::int64) choice["index"] == 0)
@@ -104,7 +107,7 @@ const juce::var* openAIAnswerChoice (const juce::var& choices)
 
     for (const auto& choice : *array)
         if (isNumbered (choice))
-            return nullptr;   // numbered, but none of them is the first
+            return nullptr; // numbered, but none of them is the first
 
     return &array->getReference (0);
 }
@@ -122,8 +125,15 @@ juce::String withholdingReason (const juce::var& value)
 bool isGoogleBlockingFinish (const juce::String& finishReason)
 {
     // STOP and MAX_TOKENS end an answer; these end it because something was withheld.
-    static const juce::StringArray blocking { "SAFETY", "RECITATION", "LANGUAGE", "BLOCKLIST", "PROHIBITED_CONTENT",
-                                              "SPII", "IMAGE_SAFETY", "IMAGE_PROHIBITED_CONTENT", "IMAGE_RECITATION" };
+    static const juce::StringArray blocking { "SAFETY",
+                                              "RECITATION",
+                                              "LANGUAGE",
+                                              "BLOCKLIST",
+                                              "PROHIBITED_CONTENT",
+                                              "SPII",
+                                              "IMAGE_SAFETY",
+                                              "IMAGE_PROHIBITED_CONTENT",
+                                              "IMAGE_RECITATION" };
     return blocking.contains (finishReason);
 }
 
@@ -156,7 +166,8 @@ namespace
             case AIProvider::Google:
             {
                 const auto blockReason = reply["promptFeedback"]["blockReason"];
-                if (blockReason.isString() && blockReason.toString().isNotEmpty() && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
+                if (blockReason.isString() && blockReason.toString().isNotEmpty()
+                    && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
                     return { Withholding::Kind::requestBlocked, withholdingReason (blockReason) };
 
                 if (const auto* candidate = firstElement (reply, "candidates"))
@@ -176,9 +187,9 @@ namespace
 
         switch (provider)
         {
-            case AIProvider::OpenAI:    return openAIAnswer (reply);
+            case AIProvider::OpenAI: return openAIAnswer (reply);
             case AIProvider::Anthropic: return anthropicAnswer (reply);
-            case AIProvider::Google:    return googleAnswer (reply);
+            case AIProvider::Google: return googleAnswer (reply);
         }
 
         return {};
@@ -196,10 +207,10 @@ juce::String withholdingNotice (const Withholding& withholding)
 
     switch (withholding.kind)
     {
-        case Withholding::Kind::declined:       return "The model declined to answer" + reason + ".";
-        case Withholding::Kind::answerBlocked:  return "The provider blocked the answer" + reason + ".";
+        case Withholding::Kind::declined: return "The model declined to answer" + reason + ".";
+        case Withholding::Kind::answerBlocked: return "The provider blocked the answer" + reason + ".";
         case Withholding::Kind::requestBlocked: return "The provider blocked the request" + reason + ".";
-        case Withholding::Kind::none:           break;
+        case Withholding::Kind::none: break;
     }
 
     return {};
@@ -217,14 +228,12 @@ juce::String extractAIResponse (const juce::String& responseText, AIProvider pro
     return answerIn (parseProviderJson (responseText), provider).value_or (parseFailureText);
 }
 
-CompletionReport reportCompletion (int statusCode,
-                                   const juce::String& responseText,
-                                   AIProvider provider,
-                                   bool isImageRequest,
-                                   const ErrorContext& context)
+CompletionReport reportCompletion (int statusCode, const juce::String& responseText, AIProvider provider,
+                                   bool isImageRequest, const ErrorContext& context)
 {
     if (statusCode != 200 || responseText.isEmpty())
-        return { "Error: " + juce::String (statusCode), apiErrorReportForReply (statusCode, responseText, context), false };
+        return { "Error: " + juce::String (statusCode), apiErrorReportForReply (statusCode, responseText, context),
+                 false };
 
     const auto reply = parseProviderJson (responseText);
     const auto found = answerIn (reply, provider);

@@ -13,7 +13,7 @@ namespace ai
 // (parts marked "thought" skipped). Error objects in the reply are not read.
 juce::String extractAIResponse (const juce::String& responseText, AIProvider provider);
 
-extern const char* const parseFailureText;  // "Error: Could not parse response"
+extern const char* const parseFailureText; // "Error: Could not parse response"
 
 // An answer that the model or the provider held back although the exchange succeeded:
 // the model declined (Anthropic's "refusal" stop reason, OpenAI's "refusal"), or the
@@ -30,7 +30,7 @@ struct Withholding
     };
 
     Kind kind = Kind::none;
-    juce::String reason;    // the provider's own word for it ("SAFETY"), when it names one
+    juce::String reason; // the provider's own word for it ("SAFETY"), when it names one
 
     bool isWithheld() const noexcept { return kind != Kind::none; }
     bool operator== (const Withholding& other) const { return kind == other.kind && reason == other.reason; }
@@ -74,11 +74,8 @@ struct CompletionReport
 // own message from its error body and what to do (apiErrorReport). Image answers
 // are never marked as a structured mix analysis. A withheld answer reads "Declined" or
 // "Blocked", with what text arrived followed by the notice.
-CompletionReport reportCompletion (int statusCode,
-                                   const juce::String& responseText,
-                                   AIProvider provider,
-                                   bool isImageRequest,
-                                   const ErrorContext& context = {});
+CompletionReport reportCompletion (int statusCode, const juce::String& responseText, AIProvider provider,
+                                   bool isImageRequest, const ErrorContext& context = {});
 
 // The report of an answer that was held back, given the text that arrived.
 CompletionReport reportWithheld (const juce::String& textSoFar, const Withholding& withholding);

@@ -15,29 +15,29 @@
 namespace ai
 {
 template <typename Read>
-void startExchangeRead (std::function<HttpResponse()> exchange,
-                        std::function<Read (const HttpResponse&)> read,
+void startExchangeRead (std::function<HttpResponse()> exchange, std::function<Read (const HttpResponse&)> read,
                         std::function<void (Read)> completionOnMessageThread)
 {
     // Written by the worker before its completion is posted; read by that completion.
     auto result = std::make_shared<std::optional<Read>>();
 
-    startExchangeTask ([exchange = std::move (exchange), read, result]
-                       {
-                           auto response = exchange();
-                           result->emplace (read (response));
+    startExchangeTask (
+        [exchange = std::move (exchange), read, result]
+        {
+            auto response = exchange();
+            result->emplace (read (response));
 
-                           // What was read travels on; the text stays here.
-                           response.text = {};
-                           return response;
-                       },
-                       [read, result, completion = std::move (completionOnMessageThread)] (HttpResponse response)
-                       {
-                           if (! result->has_value())
-                               result->emplace (read (response));
+            // What was read travels on; the text stays here.
+            response.text = {};
+            return response;
+        },
+        [read, result, completion = std::move (completionOnMessageThread)] (HttpResponse response)
+        {
+            if (! result->has_value())
+                result->emplace (read (response));
 
-                           if (completion)
-                               completion (std::move (**result));
-                       });
+            if (completion)
+                completion (std::move (**result));
+        });
 }
 } // namespace ai

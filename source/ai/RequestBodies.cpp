@@ -57,9 +57,9 @@ ProviderConversation conversationFor (const ChatHistory& history, const juce::St
     {
         switch (provider)
         {
-            case AIProvider::OpenAI:    return chatRole;
+            case AIProvider::OpenAI: return chatRole;
             case AIProvider::Anthropic: return chatRole == "assistant" ? "assistant" : "user";
-            case AIProvider::Google:    return chatRole == "assistant" ? "model" : "user";
+            case AIProvider::Google: return chatRole == "assistant" ? "model" : "user";
         }
         return chatRole;
     };
@@ -89,12 +89,9 @@ ProviderConversation conversationFor (const ChatHistory& history, const juce::St
     return conversation;
 }
 
-juce::String buildOpenAIRequest (const juce::String& systemPrompt,
-                                 const ChatHistory& history,
-                                 const juce::String& userText,
-                                 const juce::String& imageBase64,
-                                 const juce::String& imageMimeType,
-                                 const ProviderEndpoint& endpoint,
+juce::String buildOpenAIRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                 const juce::String& userText, const juce::String& imageBase64,
+                                 const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                  AnswerDelivery delivery)
 {
     const auto conversation = conversationFor (history, userText, AIProvider::OpenAI);
@@ -109,8 +106,9 @@ juce::String buildOpenAIRequest (const juce::String& systemPrompt,
     {
         juce::Array<juce::var> parts;
         parts.add (object ({ { "type", "text" }, { "text", text (conversation.finalText) } }));
-        parts.add (object ({ { "type", "image_url" },
-                             { "image_url", object ({ { "url", "data:" + imageMimeType + ";base64," + imageBase64 } }) } }));
+        parts.add (
+            object ({ { "type", "image_url" },
+                      { "image_url", object ({ { "url", "data:" + imageMimeType + ";base64," + imageBase64 } }) } }));
         messages.add (object ({ { "role", "user" }, { "content", parts } }));
     }
     else
@@ -125,12 +123,9 @@ juce::String buildOpenAIRequest (const juce::String& systemPrompt,
     return serialise (body);
 }
 
-juce::String buildAnthropicRequest (const juce::String& systemPrompt,
-                                    const ChatHistory& history,
-                                    const juce::String& userText,
-                                    const juce::String& imageBase64,
-                                    const juce::String& imageMimeType,
-                                    const ProviderEndpoint& endpoint,
+juce::String buildAnthropicRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                    const juce::String& userText, const juce::String& imageBase64,
+                                    const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                     AnswerDelivery delivery)
 {
     const auto conversation = conversationFor (history, userText, AIProvider::Anthropic);
@@ -142,10 +137,10 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
     if (hasImage (imageBase64))
     {
         juce::Array<juce::var> blocks;
-        blocks.add (object ({ { "type", "image" },
-                              { "source", object ({ { "type", "base64" },
-                                                    { "media_type", imageMimeType },
-                                                    { "data", imageBase64 } }) } }));
+        blocks.add (object (
+            { { "type", "image" },
+              { "source",
+                object ({ { "type", "base64" }, { "media_type", imageMimeType }, { "data", imageBase64 } }) } }));
         blocks.add (object ({ { "type", "text" }, { "text", text (conversation.finalText) } }));
         messages.add (object ({ { "role", "user" }, { "content", blocks } }));
     }
@@ -164,13 +159,9 @@ juce::String buildAnthropicRequest (const juce::String& systemPrompt,
     return serialise (body);
 }
 
-juce::String buildGoogleRequest (const juce::String& systemPrompt,
-                                 const ChatHistory& history,
-                                 const juce::String& userText,
-                                 const juce::String& imageBase64,
-                                 const juce::String& imageMimeType,
-                                 const ProviderEndpoint&,
-                                 AnswerDelivery)
+juce::String buildGoogleRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                 const juce::String& userText, const juce::String& imageBase64,
+                                 const juce::String& imageMimeType, const ProviderEndpoint&, AnswerDelivery)
 {
     auto textPart = [] (const juce::String& value)
     {
@@ -187,28 +178,28 @@ juce::String buildGoogleRequest (const juce::String& systemPrompt,
 
     juce::Array<juce::var> finalParts;
     if (hasImage (imageBase64))
-        finalParts.add (object ({ { "inline_data", object ({ { "mime_type", imageMimeType },
-                                                             { "data", imageBase64 } }) } }));
+        finalParts.add (
+            object ({ { "inline_data", object ({ { "mime_type", imageMimeType }, { "data", imageBase64 } }) } }));
     finalParts.add (object ({ { "text", text (conversation.finalText) } }));
     contents.add (object ({ { "role", "user" }, { "parts", finalParts } }));
 
-    return serialise (object ({ { "systemInstruction", object ({ { "parts", textPart (systemPrompt) } }) },
-                                { "contents", contents } }));
+    return serialise (object (
+        { { "systemInstruction", object ({ { "parts", textPart (systemPrompt) } }) }, { "contents", contents } }));
 }
 
-juce::String buildRequestBody (const juce::String& systemPrompt,
-                               const ChatHistory& history,
-                               const juce::String& userText,
-                               const juce::String& imageBase64,
-                               const juce::String& imageMimeType,
-                               const ProviderEndpoint& endpoint,
+juce::String buildRequestBody (const juce::String& systemPrompt, const ChatHistory& history,
+                               const juce::String& userText, const juce::String& imageBase64,
+                               const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                AnswerDelivery delivery)
 {
     switch (endpoint.provider)
     {
-        case AIProvider::Anthropic: return buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
-        case AIProvider::Google:    return buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Anthropic:
+            return buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint,
+                                          delivery);
+        case AIProvider::Google:
+            return buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
+        case AIProvider::OpenAI: break;
     }
     return buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpoint, delivery);
 }

@@ -33,8 +33,8 @@ struct ProviderTurn
 
 struct ProviderConversation
 {
-    std::vector<ProviderTurn> turns;    // the history, before the final user message
-    juce::String finalText;             // the final user message's text
+    std::vector<ProviderTurn> turns; // the history, before the final user message
+    juce::String finalText;          // the final user message's text
 };
 
 // The history and the new message as the provider's roles see them: OpenAI keeps the
@@ -45,36 +45,24 @@ struct ProviderConversation
 // history turns that end with the user's words join the final message.
 ProviderConversation conversationFor (const ChatHistory& history, const juce::String& userText, AIProvider provider);
 
-juce::String buildOpenAIRequest (const juce::String& systemPrompt,
-                                 const ChatHistory& history,
-                                 const juce::String& userText,
-                                 const juce::String& imageBase64,
-                                 const juce::String& imageMimeType,
-                                 const ProviderEndpoint& endpoint,
+juce::String buildOpenAIRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                 const juce::String& userText, const juce::String& imageBase64,
+                                 const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                  AnswerDelivery delivery = AnswerDelivery::whole);
 
-juce::String buildAnthropicRequest (const juce::String& systemPrompt,
-                                    const ChatHistory& history,
-                                    const juce::String& userText,
-                                    const juce::String& imageBase64,
-                                    const juce::String& imageMimeType,
-                                    const ProviderEndpoint& endpoint,
-                                 AnswerDelivery delivery = AnswerDelivery::whole);
+juce::String buildAnthropicRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                    const juce::String& userText, const juce::String& imageBase64,
+                                    const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
+                                    AnswerDelivery delivery = AnswerDelivery::whole);
 
-juce::String buildGoogleRequest (const juce::String& systemPrompt,
-                                 const ChatHistory& history,
-                                 const juce::String& userText,
-                                 const juce::String& imageBase64,
-                                 const juce::String& imageMimeType,
-                                 const ProviderEndpoint& endpoint,
+juce::String buildGoogleRequest (const juce::String& systemPrompt, const ChatHistory& history,
+                                 const juce::String& userText, const juce::String& imageBase64,
+                                 const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                  AnswerDelivery delivery = AnswerDelivery::whole);
 
 // The builder of endpoint.provider.
-juce::String buildRequestBody (const juce::String& systemPrompt,
-                               const ChatHistory& history,
-                               const juce::String& userText,
-                               const juce::String& imageBase64,
-                               const juce::String& imageMimeType,
-                               const ProviderEndpoint& endpoint,
+juce::String buildRequestBody (const juce::String& systemPrompt, const ChatHistory& history,
+                               const juce::String& userText, const juce::String& imageBase64,
+                               const juce::String& imageMimeType, const ProviderEndpoint& endpoint,
                                AnswerDelivery delivery = AnswerDelivery::whole);
 } // namespace ai

@@ -92,7 +92,7 @@ void ServerSentEvents::takeLine (std::string line, std::vector<Event>& completed
     }
 
     if (line.front() == ':')
-        return;   // a comment, sent to keep the connection alive
+        return; // a comment, sent to keep the connection alive
 
     const auto colon = line.find (':');
     const auto field = line.substr (0, colon);

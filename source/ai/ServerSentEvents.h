@@ -16,8 +16,8 @@ class ServerSentEvents
 public:
     struct Event
     {
-        juce::String name;   // the "event:" field; empty when the server names none
-        juce::String data;   // the "data:" lines joined by "\n"
+        juce::String name; // the "event:" field; empty when the server names none
+        juce::String data; // the "data:" lines joined by "\n"
     };
 
     // The events that these bytes complete, in order.
@@ -32,7 +32,7 @@ private:
     void dispatch (std::vector<Event>& completed);
 
     std::string partialLine;
-    std::string opening;            // the first bytes, while they may be a byte-order mark
+    std::string opening; // the first bytes, while they may be a byte-order mark
     bool atStreamStart = true;
     bool afterCarriageReturn = false;
     juce::String eventName;

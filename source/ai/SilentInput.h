@@ -8,7 +8,7 @@
 namespace ai
 {
 // The status line and the chat when Analyze has nothing to review.
-extern const char* const noSignalText;     // "No signal: play your track, or Import a file"
+extern const char* const noSignalText; // "No signal: play your track, or Import a file"
 
 // The notice in the chat. In the Standalone app, where the input starts muted (JUCE
 // guards against feedback through the speakers), it says how to pick and unmute one.
@@ -16,9 +16,9 @@ juce::String noSignalNotice (bool inStandaloneApp);
 
 enum class LiveInputUse
 {
-    liveFigures,         // the track is heard: the live figures go as they are
-    liveMarkedSilent,    // the prompt says the input is silent instead of giving figures
-    nothingSent          // Analyze with nothing to analyse: say so, send nothing
+    liveFigures,      // the track is heard: the live figures go as they are
+    liveMarkedSilent, // the prompt says the input is silent instead of giving figures
+    nothingSent       // Analyze with nothing to analyse: say so, send nothing
 };
 
 // isAnalyzeRequest: the empty message of the Analyze button. A typed question still

@@ -15,7 +15,8 @@ namespace
     }
 }
 
-StreamedAnswer::StreamedAnswer (AIProvider p) : provider (p) {}
+StreamedAnswer::StreamedAnswer (AIProvider p) : provider (p)
+{}
 
 bool StreamedAnswer::take (const ServerSentEvents::Event& event)
 {
@@ -33,9 +34,11 @@ bool StreamedAnswer::take (const ServerSentEvents::Event& event)
 
     switch (provider)
     {
-        case AIProvider::OpenAI:    takeOpenAI (data); break;
-        case AIProvider::Anthropic: takeAnthropic (event.name.isNotEmpty() ? event.name : data["type"].toString(), data); break;
-        case AIProvider::Google:    takeGoogle (data); break;
+        case AIProvider::OpenAI: takeOpenAI (data); break;
+        case AIProvider::Anthropic:
+            takeAnthropic (event.name.isNotEmpty() ? event.name : data["type"].toString(), data);
+            break;
+        case AIProvider::Google: takeGoogle (data); break;
     }
 
     return answerBytes.size() != before;
@@ -143,7 +146,8 @@ void StreamedAnswer::takeGoogle (const juce::var& data)
 
     // A blocked question gets one event with no candidates: the stream ends there.
     const auto blockReason = data["promptFeedback"]["blockReason"];
-    if (blockReason.isString() && blockReason.toString().isNotEmpty() && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
+    if (blockReason.isString() && blockReason.toString().isNotEmpty()
+        && blockReason.toString() != "BLOCK_REASON_UNSPECIFIED")
     {
         withheld = { Withholding::Kind::requestBlocked, withholdingReason (blockReason) };
         complete = true;
@@ -172,7 +176,8 @@ void StreamedAnswer::takeGoogle (const juce::var& data)
 CompletionReport reportStreamedCompletion (const StreamedReply& reply)
 {
     if (reply.stopped)
-        return { "Stopped", reply.answer.isEmpty() ? juce::String (stoppedMark) : reply.answer + "\n\n" + stoppedMark, false };
+        return { "Stopped", reply.answer.isEmpty() ? juce::String (stoppedMark) : reply.answer + "\n\n" + stoppedMark,
+                 false };
 
     if (! reply.streamed)
         return reportCompletion (reply.statusCode, reply.responseText, reply.provider, false, reply.context);
@@ -185,7 +190,8 @@ CompletionReport reportStreamedCompletion (const StreamedReply& reply)
         // The same answer given whole: an answer without any text piece reads as the
         // reply shape missing, except on OpenAI, whose null content is an empty answer.
         const auto answer = ! reply.answerHasText && reply.provider != AIProvider::OpenAI
-                              ? juce::String (parseFailureText) : reply.answer;
+            ? juce::String (parseFailureText)
+            : reply.answer;
 
         if (answer.startsWith ("Error:"))
             return { "Parse error", answer, false };
@@ -194,8 +200,9 @@ CompletionReport reportStreamedCompletion (const StreamedReply& reply)
     }
 
     const auto code = reply.providerError ? reply.providerErrorCode : 0;
-    const auto errorText = apiErrorReport (code, reply.providerError ? reply.providerErrorMessage : juce::String(),
-                                           reply.context, true);
-    return { "Error: " + juce::String (code), reply.answer.isEmpty() ? errorText : reply.answer + "\n\n" + errorText, false };
+    const auto errorText =
+        apiErrorReport (code, reply.providerError ? reply.providerErrorMessage : juce::String(), reply.context, true);
+    return { "Error: " + juce::String (code), reply.answer.isEmpty() ? errorText : reply.answer + "\n\n" + errorText,
+             false };
 }
 } // namespace ai

@@ -82,13 +82,13 @@ struct StreamedReply
     bool complete = false;
     bool providerError = false;
     int providerErrorCode = 0;
-    juce::String providerErrorMessage;  // the provider's words about it, unfiltered
-    bool stopped = false;       // the user (or the window's closing) ended it
-    Withholding withholding;    // the model declined or the provider blocked it
-    ErrorContext context;       // where it went, so an error report can name the address and hide the key
+    juce::String providerErrorMessage; // the provider's words about it, unfiltered
+    bool stopped = false;              // the user (or the window's closing) ended it
+    Withholding withholding;           // the model declined or the provider blocked it
+    ErrorContext context;              // where it went, so an error report can name the address and hide the key
 };
 
-extern const char* const stoppedMark;   // "*(stopped)*", on its own line after the text
+extern const char* const stoppedMark; // "*(stopped)*", on its own line after the text
 
 // The status line and the one "assistant" message of a finished streamed turn. A
 // complete stream reports exactly what the same answer given whole would; a stopped

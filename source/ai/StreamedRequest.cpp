@@ -6,7 +6,8 @@
 
 namespace ai
 {
-StreamedBody::StreamedBody (AIProvider p) : provider (p), streamedAnswer (p) {}
+StreamedBody::StreamedBody (AIProvider p) : provider (p), streamedAnswer (p)
+{}
 
 bool StreamedBody::takePiece (const char* bytes, size_t size)
 {
@@ -56,8 +57,7 @@ namespace
     };
 }
 
-std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest request,
-                                                               ExchangeLimits limits,
+std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest request, ExchangeLimits limits,
                                                                StreamedRequestCallbacks callbacks)
 {
     const auto provider = request.provider;
@@ -66,7 +66,8 @@ std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest r
     // which the worker posts after its last write.
     auto body = std::make_shared<StreamedBody> (provider);
     auto mailbox = std::make_shared<Mailbox>();
-    auto onAnswerSoFar = std::make_shared<std::function<void (const juce::String&)>> (std::move (callbacks.onAnswerSoFar));
+    auto onAnswerSoFar =
+        std::make_shared<std::function<void (const juce::String&)>> (std::move (callbacks.onAnswerSoFar));
 
     auto pieces = [body, mailbox, onAnswerSoFar] (const char* bytes, size_t size)
     {
@@ -79,18 +80,19 @@ std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest r
         if (std::exchange (mailbox->deliveryPosted, true))
             return;
 
-        juce::MessageManager::callAsync ([mailbox, onAnswerSoFar]
-                                         {
-                                             juce::String text;
-                                             {
-                                                 const std::lock_guard<std::mutex> innerLock (mailbox->mutex);
-                                                 text = mailbox->latest;
-                                                 mailbox->deliveryPosted = false;
-                                             }
+        juce::MessageManager::callAsync (
+            [mailbox, onAnswerSoFar]
+            {
+                juce::String text;
+                {
+                    const std::lock_guard<std::mutex> innerLock (mailbox->mutex);
+                    text = mailbox->latest;
+                    mailbox->deliveryPosted = false;
+                }
 
-                                             if (*onAnswerSoFar)
-                                                 (*onAnswerSoFar) (text);
-                                         });
+                if (*onAnswerSoFar)
+                    (*onAnswerSoFar) (text);
+            });
     };
 
     auto finished = [body, onFinished = std::move (callbacks.onFinished)] (HttpResponse response)

@@ -41,7 +41,6 @@ struct StreamedRequestCallbacks
 
 // Returns the control that stops the exchange. The callbacks must check that whatever
 // they touch still exists (for the editor, go through its EditorHandle).
-std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest request,
-                                                               ExchangeLimits limits,
+std::shared_ptr<ExchangeControl> startStreamedProviderRequest (ProviderRequest request, ExchangeLimits limits,
                                                                StreamedRequestCallbacks callbacks);
 } // namespace ai

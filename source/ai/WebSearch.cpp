@@ -33,11 +33,8 @@ WebSearchQuery presetSearchQuery (const juce::String& instrument, const juce::St
 
 juce::String buildWebSearchBody (const juce::String& query, int maxResults)
 {
-    return "{\"query\": " + juce::JSON::toString (juce::var (query))
-         + ",\"search_depth\": \"basic\""
-         + ",\"include_answer\": true"
-         + ",\"max_results\": " + juce::String (maxResults)
-         + "}";
+    return "{\"query\": " + juce::JSON::toString (juce::var (query)) + ",\"search_depth\": \"basic\""
+        + ",\"include_answer\": true" + ",\"max_results\": " + juce::String (maxResults) + "}";
 }
 
 HttpRequest makeWebSearchRequest (const WebSearchQuery& query, const juce::String& searchKey,
@@ -46,8 +43,7 @@ HttpRequest makeWebSearchRequest (const WebSearchQuery& query, const juce::Strin
     const auto typed = baseUrl.trim();
     const auto base = normalisedServiceAddress (typed.isNotEmpty() ? typed : juce::String (defaultWebSearchBaseUrl));
 
-    return { "POST",
-             base + "/search",
+    return { "POST", base + "/search",
              "Authorization: Bearer " + headerSafeKey (searchKey) + "\r\nContent-Type: application/json",
              buildWebSearchBody (query.query, query.maxResults) };
 }
@@ -62,8 +58,7 @@ juce::var parseWebSearchResponse (const HttpResponse& response)
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 
-juce::var performWebSearch (const WebSearchQuery& query, const juce::String& searchKey,
-                            const juce::String& baseUrl)
+juce::var performWebSearch (const WebSearchQuery& query, const juce::String& searchKey, const juce::String& baseUrl)
 {
     if (searchKey.trim().isEmpty())
         return {};

@@ -10,7 +10,7 @@
 // "Authorization: Bearer" header, never in the body; without a key there is no search.
 namespace ai
 {
-extern const char* const defaultWebSearchBaseUrl;   // "https://api.tavily.com"
+extern const char* const defaultWebSearchBaseUrl; // "https://api.tavily.com"
 
 // What the search sends and how long it may take.
 struct WebSearchQuery
@@ -40,8 +40,7 @@ juce::var parseWebSearchResponse (const HttpResponse& response);
 // no key or the search failed; the caller then carries on without research.
 juce::var performWebSearch (const juce::String& query, int maxResults, int connectionTimeoutMs,
                             const juce::String& searchKey, const juce::String& baseUrl);
-juce::var performWebSearch (const WebSearchQuery& query, const juce::String& searchKey,
-                            const juce::String& baseUrl);
+juce::var performWebSearch (const WebSearchQuery& query, const juce::String& searchKey, const juce::String& baseUrl);
 
 // "## <style> Style Research" with the answer, then "Source n: " lines of the first two
 // results' content (500 characters each at most). Empty for a void response.

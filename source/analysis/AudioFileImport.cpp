@@ -23,8 +23,8 @@ namespace
 
     bool isPlausible (const juce::AudioFormatReader& reader)
     {
-        return reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate
-            && reader.numChannels > 0 && reader.lengthInSamples >= 0;
+        return reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate && reader.numChannels > 0
+            && reader.lengthInSamples >= 0;
     }
 
     bool isCompressed (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
@@ -54,7 +54,8 @@ namespace
     // rather than leaving silence the file never held.
     juce::AudioBuffer<float> readOpening (juce::AudioFormatReader& reader, int numChannels, juce::int64 wanted)
     {
-        const auto chunkFrames = (int) juce::jmin (wanted, (juce::int64) juce::jlimit (1.0, 1048576.0, reader.sampleRate));
+        const auto chunkFrames =
+            (int) juce::jmin (wanted, (juce::int64) juce::jlimit (1.0, 1048576.0, reader.sampleRate));
         std::vector<std::vector<float>> channels ((size_t) numChannels);
         juce::AudioBuffer<float> chunk (numChannels, juce::jmax (1, chunkFrames));
 
@@ -66,7 +67,8 @@ namespace
                 break;
 
             for (int c = 0; c < numChannels; ++c)
-                channels[(size_t) c].insert (channels[(size_t) c].end(), chunk.getReadPointer (c), chunk.getReadPointer (c) + count);
+                channels[(size_t) c].insert (channels[(size_t) c].end(), chunk.getReadPointer (c),
+                                             chunk.getReadPointer (c) + count);
             position += count;
         }
 
@@ -82,10 +84,10 @@ void registerImportFormats (juce::AudioFormatManager& formats)
 {
     formats.registerBasicFormats();
 
-   #if QUORVANE_HAS_FFMPEG
+#if QUORVANE_HAS_FFMPEG
     if (formats.findFormatForFileExtension (".m4a") == nullptr)
         formats.registerFormat (new FFmpegAudioFormat(), false);
-   #endif
+#endif
 }
 
 AudioFileImport importAudioFile (const juce::File& file)

@@ -24,7 +24,7 @@ struct AudioFileImport
 // Blocking: decodes up to 30 seconds of the file. Safe on any thread.
 AudioFileImport importAudioFile (const juce::File& file);
 
-extern const char* const audioImportErrorStatus;  // "Error: Cannot read audio file"
-extern const char* const audioImportErrorChat;    // "Could not read audio file. Supported formats: ..."
-extern const char* const audioImportProgressStatus;  // "Analyzing audio..."
+extern const char* const audioImportErrorStatus;    // "Error: Cannot read audio file"
+extern const char* const audioImportErrorChat;      // "Could not read audio file. Supported formats: ..."
+extern const char* const audioImportProgressStatus; // "Analyzing audio..."
 } // namespace analysis

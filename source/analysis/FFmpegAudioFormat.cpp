@@ -32,10 +32,10 @@ namespace
         switch (whence & ~AVSEEK_FORCE)
         {
             case AVSEEK_SIZE: return stream->getTotalLength();
-            case SEEK_SET:    break;
-            case SEEK_CUR:    offset += stream->getPosition(); break;
-            case SEEK_END:    offset += stream->getTotalLength(); break;
-            default:          return -1;
+            case SEEK_SET: break;
+            case SEEK_CUR: offset += stream->getPosition(); break;
+            case SEEK_END: offset += stream->getTotalLength(); break;
+            default: return -1;
         }
 
         return stream->setPosition (offset) ? stream->getPosition() : -1;
@@ -44,10 +44,7 @@ namespace
     class FFmpegReader : public juce::AudioFormatReader
     {
     public:
-        FFmpegReader (juce::InputStream* source, const juce::String& name)
-            : juce::AudioFormatReader (source, name)
-        {
-        }
+        FFmpegReader (juce::InputStream* source, const juce::String& name) : juce::AudioFormatReader (source, name) {}
 
         ~FFmpegReader() override { close(); }
 
@@ -72,7 +69,7 @@ namespace
             container->flags |= AVFMT_FLAG_CUSTOM_IO;
 
             if (avformat_open_input (&container, nullptr, nullptr, nullptr) < 0)
-                return false;   // frees the context on failure
+                return false; // frees the context on failure
 
             if (avformat_find_stream_info (container, nullptr) < 0)
                 return false;
@@ -96,7 +93,8 @@ namespace
                 return false;
 
             if (swr_alloc_set_opts2 (&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_FLTP, decoder->sample_rate,
-                                     &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr) < 0
+                                     &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr)
+                    < 0
                 || swr_init (resampler) < 0)
                 return false;
 
@@ -214,7 +212,7 @@ namespace
                     return false;
 
                 if (! sendNextPacket())
-                    avcodec_send_packet (decoder, nullptr);   // drain what the decoder holds
+                    avcodec_send_packet (decoder, nullptr); // drain what the decoder holds
             }
 
             return false;
@@ -244,8 +242,9 @@ namespace
                 return 0;
 
             decoded.setSize ((int) numChannels, capacity, false, false, true);
-            const auto count = swr_convert (resampler, reinterpret_cast<uint8_t**> (const_cast<float**> (decoded.getArrayOfWritePointers())), capacity,
-                                            const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
+            const auto count = swr_convert (
+                resampler, reinterpret_cast<uint8_t**> (const_cast<float**> (decoded.getArrayOfWritePointers())),
+                capacity, const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples);
             decoded.setSize ((int) numChannels, juce::jmax (0, count), true, false, true);
             return count;
         }
@@ -289,7 +288,8 @@ FFmpegAudioFormat::FFmpegAudioFormat()
     av_log_set_level (AV_LOG_QUIET);
 }
 
-juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+juce::AudioFormatReader* FFmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
 {
     auto reader = std::make_unique<FFmpegReader> (sourceStream, getFormatName());
 

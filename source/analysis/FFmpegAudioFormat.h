@@ -22,7 +22,8 @@ public:
     bool canDoMono() override { return true; }
     bool isCompressed() override { return true; }
 
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
+                                              bool deleteStreamIfOpeningFails) override;
 
     // Decoding only.
     using juce::AudioFormat::createWriterFor;

@@ -26,7 +26,10 @@ void SemitoneMap::prepare (int binCount, double binHz) noexcept
     if (! (binHz > 0.0) || binCount <= 0)
         return;
 
-    const auto pitchOf = [] (double hz) { return 12.0 * std::log2 (hz / 440.0) + 69.0; };
+    const auto pitchOf = [] (double hz)
+    {
+        return 12.0 * std::log2 (hz / 440.0) + 69.0;
+    };
     const auto lowestPitch = lowestNote - 0.5, highestPitch = highestNote + 0.5;
     binCount = std::min (binCount, maxBins);
     bins = binCount;
@@ -43,7 +46,8 @@ void SemitoneMap::prepare (int binCount, double binHz) noexcept
 
         const auto width = high - low;
         auto& count = shareCount[(size_t) k];
-        for (int note = std::max (lowestNote, (int) std::floor (low + 0.5)); note <= highestNote && count < maxShares; ++note)
+        for (int note = std::max (lowestNote, (int) std::floor (low + 0.5)); note <= highestNote && count < maxShares;
+             ++note)
         {
             const auto overlap = std::min (high, note + 0.5) - std::max (low, note - 0.5);
             if (note - 0.5 >= high)

@@ -7,11 +7,13 @@
 // Musical key from a chroma vector, with the Krumhansl-Kessler key profiles.
 namespace analysis
 {
-using Chroma = std::array<float, 12>;  // weight per pitch class, C = 0
+using Chroma = std::array<float, 12>; // weight per pitch class, C = 0
 
 // Index 0 is the tonic, then rising semitones.
-constexpr std::array<float, 12> majorKeyProfile { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f, 2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
-constexpr std::array<float, 12> minorKeyProfile { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f, 2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
+constexpr std::array<float, 12> majorKeyProfile { 6.35f, 2.23f, 3.48f, 2.33f, 4.38f, 4.09f,
+                                                  2.52f, 5.19f, 2.39f, 3.66f, 2.29f, 2.88f };
+constexpr std::array<float, 12> minorKeyProfile { 6.33f, 2.68f, 3.52f, 5.38f, 2.60f, 3.53f,
+                                                  2.54f, 4.75f, 3.98f, 2.69f, 3.34f, 3.17f };
 
 // Pitch class of a frequency (nearest equal-tempered note, A4 = 440 Hz).
 int pitchClassOfFrequency (float hz) noexcept;
@@ -76,9 +78,9 @@ void accumulateChroma (Chroma& chroma, const float* magnitudes, float binHz);
 
 struct KeyEstimate
 {
-    int root = -1;            // tonic pitch class, -1 when the chroma holds no energy
+    int root = -1; // tonic pitch class, -1 when the chroma holds no energy
     bool isMinor = false;
-    float confidence = 0.0f;  // profile score of the chosen key, at least 0
+    float confidence = 0.0f; // profile score of the chosen key, at least 0
 };
 
 // Scores all 24 keys against the normalised chroma. Ties go to the lower root,
@@ -143,8 +145,8 @@ private:
     std::array<float, frameSize> window {};
     std::array<float, maxTaps> kernel {};
     static constexpr int chunkSize = 256;
-    std::array<float, maxTaps + chunkSize> input {};  // the taps before a chunk, then the chunk
-    std::array<float, frameSize> decimated {};      // circular
+    std::array<float, maxTaps + chunkSize> input {}; // the taps before a chunk, then the chunk
+    std::array<float, frameSize> decimated {};       // circular
     std::array<float, frameSize / 2 + 1> power {};
     std::array<float, SemitoneMap::numNotes> energy {};
 
@@ -158,8 +160,8 @@ private:
     int phase = 0;
     int decimatedPosition = 0;
     int untilFrame = frameSize;
-    float gateEnergy = 0.0f;       // a frame's mean square at the level gate
-    int segmentLength = 11;        // frames per segment
+    float gateEnergy = 0.0f; // a frame's mean square at the level gate
+    int segmentLength = 11;  // frames per segment
     int segmentFrames = 0;
     int segmentsStored = 0;
     int nextSegment = 0;

@@ -7,7 +7,10 @@ namespace analysis
 {
 // A sample that is not finite (a misbehaving plug-in ahead of ours) counts as
 // silence: one would otherwise turn every figure of the block into inf or NaN.
-static inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+static inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 
 // Sums run in double precision: a 4096-sample block of a quiet signal would
 // otherwise lose the low bits that decide the -50 dB gate.
@@ -45,8 +48,7 @@ LevelFigures measureLevel (const float* const* channels, int numChannels, int nu
     return levelOf<true> (channels, numChannels, numSamples);
 }
 
-template <bool guarded>
-static StereoFigures stereoOf (const float* left, const float* right, int numSamples) noexcept
+template <bool guarded> static StereoFigures stereoOf (const float* left, const float* right, int numSamples) noexcept
 {
     double leftSq = 0.0, rightSq = 0.0, cross = 0.0;
 

@@ -5,16 +5,16 @@ namespace analysis
 {
 struct LevelFigures
 {
-    float rms = 0.0f;   // over all channels and samples; 0 for an empty span
-    float peak = 0.0f;  // largest absolute sample
+    float rms = 0.0f;  // over all channels and samples; 0 for an empty span
+    float peak = 0.0f; // largest absolute sample
 };
 
 LevelFigures measureLevel (const float* const* channels, int numChannels, int numSamples) noexcept;
 
 struct StereoFigures
 {
-    float width = 0.0f;        // side RMS / mid RMS, at most 1; 0 when mid is (near) silent
-    float correlation = 1.0f;  // left/right correlation; 1 when either side is (near) silent
+    float width = 0.0f;       // side RMS / mid RMS, at most 1; 0 when mid is (near) silent
+    float correlation = 1.0f; // left/right correlation; 1 when either side is (near) silent
 };
 
 // What a single channel (or none) reports.

@@ -10,7 +10,7 @@ namespace analysis
 {
 bool LiveAnalysisEngine::isUsableSampleRate (double sampleRate) noexcept
 {
-    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;  // false for NaN too
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate; // false for NaN too
 }
 
 void LiveAnalysisEngine::prepare (double sampleRate) noexcept
@@ -42,8 +42,7 @@ bool LiveAnalysisEngine::process (const float* const* channels, int numChannels,
         return false;
 
     const auto level = measureLevel (channels, numChannels, numSamples);
-    const auto stereo = numChannels >= 2 ? measureStereo (channels[0], channels[1], numSamples)
-                                         : monoStereoFigures;
+    const auto stereo = numChannels >= 2 ? measureStereo (channels[0], channels[1], numSamples) : monoStereoFigures;
 
     AnalysisSnapshot record;
     record.rmsDb = toDecibels (level.rms);
@@ -89,7 +88,8 @@ bool LiveAnalysisEngine::process (const float* const* channels, int numChannels,
     return true;
 }
 
-void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChannels, int numSamples, bool analysed) noexcept
+void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChannels, int numSamples,
+                                     bool analysed) noexcept
 {
     // Mixed down a slice at a time into stack buffers: no allocation, and the
     // host's block size can be anything.
@@ -97,7 +97,10 @@ void LiveAnalysisEngine::feedFrames (const float* const* channels, int numChanne
     float mono[sliceSize];
     float listened[sliceSize];
     const auto divisor = (float) numChannels;
-    const auto finite = [] (float x) { return std::isfinite (x) ? x : 0.0f; };
+    const auto finite = [] (float x)
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    };
 
     for (int start = 0; start < numSamples; start += sliceSize)
     {

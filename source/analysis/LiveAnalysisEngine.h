@@ -39,8 +39,8 @@ public:
     // when the block was analysed, with its record in `published`; quiet and
     // empty blocks return false and leave `published` alone. Samples that are
     // not finite are heard as silence; the buffer itself is never touched.
-    bool process (const float* const* channels, int numChannels, int numSamples,
-                  const juce::MidiBuffer& midi, AnalysisSnapshot& published) noexcept;
+    bool process (const float* const* channels, int numChannels, int numSamples, const juce::MidiBuffer& midi,
+                  AnalysisSnapshot& published) noexcept;
 
     double sampleRate() const noexcept { return currentSampleRate; }
     const SpectrumFrameAccumulator& spectrum() const noexcept { return spectrumFrames; }

@@ -12,18 +12,18 @@ namespace analysis
 struct LiveFileRunOptions
 {
     int blockSize = 512;
-    double sampleRate = 0.0;  // 0: the file's own rate
+    double sampleRate = 0.0; // 0: the file's own rate
 };
 
 struct LiveFileRunResult
 {
     bool opened = false;
-    juce::String error;          // set when the file could not be read
-    AnalysisSnapshot snapshot;   // the last published record
+    juce::String error;        // set when the file could not be read
+    AnalysisSnapshot snapshot; // the last published record
     double fileSampleRate = 0.0;
-    double sampleRate = 0.0;     // the rate the engine ran at
-    int channels = 0;            // channels fed to the engine (at most 2)
-    juce::int64 samples = 0;     // samples per channel fed
+    double sampleRate = 0.0; // the rate the engine ran at
+    int channels = 0;        // channels fed to the engine (at most 2)
+    juce::int64 samples = 0; // samples per channel fed
     int blocks = 0;
     int analysedBlocks = 0;
 };

@@ -10,19 +10,20 @@ namespace analysis
 {
 namespace
 {
-    constexpr int bufferSize = 400;   // room for any double in fixed notation
+    constexpr int bufferSize = 400; // room for any double in fixed notation
 
     std::optional<juce::String> viaToChars ([[maybe_unused]] double value,
                                             [[maybe_unused]] std::optional<std::chars_format> format,
                                             [[maybe_unused]] int precision)
     {
-       #if defined (__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
         char buffer[bufferSize];
-        const auto result = ! format.has_value() ? std::to_chars (buffer, buffer + bufferSize, value)
-                                                 : std::to_chars (buffer, buffer + bufferSize, value, *format, precision);
+        const auto result = ! format.has_value()
+            ? std::to_chars (buffer, buffer + bufferSize, value)
+            : std::to_chars (buffer, buffer + bufferSize, value, *format, precision);
         if (result.ec == std::errc())
             return juce::String (buffer, (size_t) (result.ptr - buffer));
-       #endif
+#endif
         return std::nullopt;
     }
 
@@ -36,7 +37,8 @@ namespace
             return {};
 
         juce::String text (buffer, (size_t) std::min (length, (int) sizeof (buffer) - 1));
-        if (const auto* conventions = std::localeconv(); conventions != nullptr && conventions->decimal_point != nullptr)
+        if (const auto* conventions = std::localeconv();
+            conventions != nullptr && conventions->decimal_point != nullptr)
             text = text.replace (conventions->decimal_point, ".");
         return text;
     }

@@ -72,8 +72,8 @@ namespace
 
     struct Hearing
     {
-        AnalysisSnapshot snapshot;   // the engine's last published record
-        TempoEstimate shortTempo;    // for sounds shorter than one tempo search
+        AnalysisSnapshot snapshot; // the engine's last published record
+        TempoEstimate shortTempo;  // for sounds shorter than one tempo search
     };
 
     // What the live engine reports after hearing the samples as a host would
@@ -90,8 +90,7 @@ namespace
 
         for (int start = 0; start < samples.getNumSamples(); start += blockSize)
         {
-            const float* block[2] = { samples.getReadPointer (0, start),
-                                      samples.getReadPointer (channels - 1, start) };
+            const float* block[2] = { samples.getReadPointer (0, start), samples.getReadPointer (channels - 1, start) };
             engine->process (block, channels, juce::jmin (blockSize, samples.getNumSamples() - start), noMidi, latest);
         }
 
@@ -103,7 +102,8 @@ namespace
         if (latest.tempoBpm <= 0.0f && tempo.latestEstimate().bpm <= 0.0f && tempo.entriesRecorded() > 0)
         {
             using Entries = OnsetTempoTracker::Entries;
-            auto onsets = std::make_unique<Entries>(), low = std::make_unique<Entries>(), mid = std::make_unique<Entries>();
+            auto onsets = std::make_unique<Entries>(), low = std::make_unique<Entries>(),
+                 mid = std::make_unique<Entries>();
             const auto count = tempo.onsetsInTimeOrder (*onsets, low.get(), mid.get());
             shortTempo = estimateTempo (onsets->data(), count, tempo.entrySeconds(), low->data(), mid->data());
         }
@@ -182,15 +182,17 @@ juce::String offlineStatusText (const OfflineAudioFigures& figures)
     return "Audio: " + offlineKeyText (figures.keyRoot, figures.isMinor) + " @ " + offlineTempoText (figures.bpm);
 }
 
-juce::String importedFileSummary (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
+juce::String importedFileSummary (const juce::String& fileName, double durationSeconds,
+                                  const OfflineAudioFigures& figures)
 {
     const auto duration = std::isfinite (durationSeconds) ? durationSeconds : 0.0;
-    return fileName + " | " + formatFixed (duration, 1) + "s | "
-         + offlineKeyText (figures.keyRoot, figures.isMinor) + " @ " + offlineTempoText (figures.bpm);
+    return fileName + " | " + formatFixed (duration, 1) + "s | " + offlineKeyText (figures.keyRoot, figures.isMinor)
+        + " @ " + offlineTempoText (figures.bpm);
 }
 
 juce::String offlineChatText (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures& figures)
 {
-    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 ")) + importedFileSummary (fileName, durationSeconds, figures);
+    return juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 "))
+        + importedFileSummary (fileName, durationSeconds, figures);
 }
 } // namespace analysis

@@ -18,12 +18,12 @@ struct OfflineAudioFigures
     float rmsDb = -60.0f;
     float peakDb = -60.0f;
     float centroidHz = 0.0f;
-    float width = 0.0f;      // 0 for mono
+    float width = 0.0f; // 0 for mono
     float lowDb = -60.0f;
     float midDb = -60.0f;
     float highDb = -60.0f;
-    float bpm = 0.0f;        // a whole number of BPM, 0 when none
-    int keyRoot = -1;        // -1 when none
+    float bpm = 0.0f; // a whole number of BPM, 0 when none
+    int keyRoot = -1; // -1 when none
     bool isMinor = false;
 };
 
@@ -37,12 +37,12 @@ struct OfflineAudioFigures
 OfflineAudioFigures analyseAudioSamples (juce::AudioBuffer<float> samples, double sampleRate);
 
 // Status and chat texts of an import.
-juce::String offlineKeyText (int keyRoot, bool isMinor);      // "Am", "C", "?"
-juce::String offlineTempoText (float bpm);                    // "92 BPM", "?"
-juce::String offlineStatusText (const OfflineAudioFigures&);  // "Audio: Am @ 92 BPM"
+juce::String offlineKeyText (int keyRoot, bool isMinor);     // "Am", "C", "?"
+juce::String offlineTempoText (float bpm);                   // "92 BPM", "?"
+juce::String offlineStatusText (const OfflineAudioFigures&); // "Audio: Am @ 92 BPM"
 // "demo.wav | 183.4s | Am @ 92 BPM": the chat's line without its folder sign, as the
 // window's file chip shows it.
 juce::String importedFileSummary (const juce::String& fileName, double durationSeconds, const OfflineAudioFigures&);
 juce::String offlineChatText (const juce::String& fileName, double durationSeconds,
-                              const OfflineAudioFigures&);    // "📁 demo.wav | 183.4s | Am @ 92 BPM"
+                              const OfflineAudioFigures&); // "📁 demo.wav | 183.4s | Am @ 92 BPM"
 } // namespace analysis

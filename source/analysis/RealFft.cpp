@@ -9,18 +9,18 @@ namespace analysis
 {
 namespace
 {
-// FFTW's planner keeps global state (wisdom, twiddle tables); every plan made
-// or destroyed in the process goes through this lock. perform() never takes it.
-std::mutex& plannerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+    // FFTW's planner keeps global state (wisdom, twiddle tables); every plan made
+    // or destroyed in the process goes through this lock. perform() never takes it.
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
 
-// Estimated, not measured, plans: measuring would run trial transforms for
-// milliseconds whenever a plug-in instance is created, and for these sizes
-// the estimated plan is within a few per cent.
-constexpr unsigned planFlags = FFTW_ESTIMATE;
+    // Estimated, not measured, plans: measuring would run trial transforms for
+    // milliseconds whenever a plug-in instance is created, and for these sizes
+    // the estimated plan is within a few per cent.
+    constexpr unsigned planFlags = FFTW_ESTIMATE;
 } // namespace
 
 RealFft::RealFft (int order) : points (1 << order)

@@ -19,8 +19,7 @@
 //
 // One writer only. Readers retry only while a store overlaps their copy, which
 // for a record stored once per audio block is rare and short.
-template <typename Record>
-class SeqLock
+template <typename Record> class SeqLock
 {
     static_assert (std::is_trivially_copyable_v<Record>);
 
@@ -32,10 +31,7 @@ class SeqLock
 public:
     SeqLock() noexcept : SeqLock (Record {}) {}
 
-    explicit SeqLock (const Record& initial) noexcept
-    {
-        writeWords (initial);
-    }
+    explicit SeqLock (const Record& initial) noexcept { writeWords (initial); }
 
     // Writer thread only.
     void store (const Record& record) noexcept

@@ -22,7 +22,10 @@ float spectralCentroid (const float* magnitudes, float binHz) noexcept
 
 BandEdges bandEdges (float binHz) noexcept
 {
-    const auto edge = [binHz] (float hz) { return std::clamp ((int) (hz / binHz), 1, numBins - 1); };
+    const auto edge = [binHz] (float hz)
+    {
+        return std::clamp ((int) (hz / binHz), 1, numBins - 1);
+    };
     return { edge (20.0f), edge (200.0f), edge (2000.0f), edge (20000.0f) };
 }
 
@@ -38,8 +41,7 @@ static float bandLevel (const float* magnitudes, int first, int last) noexcept
 BandLevels bandLevels (const float* magnitudes, float binHz) noexcept
 {
     const auto edges = bandEdges (binHz);
-    return { bandLevel (magnitudes, edges.e0, edges.e1),
-             bandLevel (magnitudes, edges.e1, edges.e2),
+    return { bandLevel (magnitudes, edges.e0, edges.e1), bandLevel (magnitudes, edges.e1, edges.e2),
              bandLevel (magnitudes, edges.e2, edges.e3) };
 }
 

@@ -20,9 +20,9 @@ BandEdges bandEdges (float binHz) noexcept;
 // of its bins. Neighbouring bands share their edge bin.
 struct BandLevels
 {
-    float lowDb = -60.0f;   // 20-200 Hz
-    float midDb = -60.0f;   // 200-2000 Hz
-    float highDb = -60.0f;  // 2000-20000 Hz
+    float lowDb = -60.0f;  // 20-200 Hz
+    float midDb = -60.0f;  // 200-2000 Hz
+    float highDb = -60.0f; // 2000-20000 Hz
 };
 
 BandLevels bandLevels (const float* magnitudes, float binHz) noexcept;

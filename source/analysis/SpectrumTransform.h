@@ -11,8 +11,8 @@ namespace analysis
 // One size of spectrum everywhere: the live engine and the file analysis
 // compare their figures, so they must share window, size and scale.
 constexpr int fftOrder = 11;
-constexpr int fftSize = 1 << fftOrder;  // 2048 points
-constexpr int numBins = fftSize / 2;    // bins 0..1023 carry the positive frequencies
+constexpr int fftSize = 1 << fftOrder; // 2048 points
+constexpr int numBins = fftSize / 2;   // bins 0..1023 carry the positive frequencies
 
 using Magnitudes = std::array<float, numBins>;
 

@@ -59,8 +59,8 @@ namespace
     }
 }
 
-void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn,
-                         const float* lowOnsets, const float* midOnsets) noexcept
+void TempoSearch::begin (const float* onsets, int countIn, double entrySecondsIn, const float* lowOnsets,
+                         const float* midOnsets) noexcept
 {
     stage = Stage::idle;
     estimate = {};
@@ -100,8 +100,7 @@ bool TempoSearch::step() noexcept
 {
     switch (stage)
     {
-        case Stage::idle:
-            return true;
+        case Stage::idle: return true;
 
         case Stage::transform:
         {
@@ -254,7 +253,8 @@ double TempoSearch::crossAt (double lag) const noexcept
     auto best = -1.0;
     for (int k = centre - 1; k <= centre + 1; ++k)
         if (std::abs (k) < count)
-            best = std::max (best, (double) cross[(size_t) ((k + size) % size)] * count / (double) (count - std::abs (k)));
+            best =
+                std::max (best, (double) cross[(size_t) ((k + size) % size)] * count / (double) (count - std::abs (k)));
     return best;
 }
 
@@ -263,7 +263,10 @@ bool TempoSearch::backbeatAt (double beatPeriod) const noexcept
     // Kick and snare one beat apart, either way round, by a clear margin more
     // than two beats apart, where a backbeat puts kick on kick and snare on
     // snare (and where the slower candidate would have its own backbeat).
-    auto apart = [this] (double lag) { return 0.5 * (crossAt (lag) + crossAt (-lag)); };
+    auto apart = [this] (double lag)
+    {
+        return 0.5 * (crossAt (lag) + crossAt (-lag));
+    };
     constexpr double margin = 0.1;
     return apart (beatPeriod) - apart (2.0 * beatPeriod) > margin;
 }
@@ -345,8 +348,8 @@ void TempoSearch::choose() noexcept
         chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
     }
     // Kick and snare a slow beat apart, and not at the pulse: the pulse is the hats'.
-    else if (60.0 / (2.0 * period * entrySeconds) >= slowestBpm
-             && hasBands && bandNorm > 1.0e-12 && ! backbeatAt (period) && backbeatAt (2.0 * period))
+    else if (60.0 / (2.0 * period * entrySeconds) >= slowestBpm && hasBands && bandNorm > 1.0e-12
+             && ! backbeatAt (period) && backbeatAt (2.0 * period))
     {
         period *= 2.0;
         chosenConfidence = correlationAt (peakNear ((int) std::lround (period), shortestLag, longestLag));
@@ -356,8 +359,8 @@ void TempoSearch::choose() noexcept
     estimate = { (float) std::clamp (bpm, slowestBpm, fastestBpm), (float) std::clamp (chosenConfidence, 0.0, 1.0) };
 }
 
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds,
-                             const float* lowOnsets, const float* midOnsets)
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds, const float* lowOnsets,
+                             const float* midOnsets)
 {
     auto search = std::make_unique<TempoSearch>();
     search->begin (onsets, count, entrySeconds, lowOnsets, midOnsets);
@@ -404,7 +407,8 @@ void OnsetTempoTracker::prepare (double rate) noexcept
     for (auto edgeHz = 40.0; numBands < maxBands;)
     {
         edgeHz *= std::pow (2.0, 1.0 / 6.0);
-        const auto edge = std::min (std::max (bandEdges[(size_t) numBands] + 1, (int) std::lround (edgeHz / binHz)), frameSize / 2);
+        const auto edge =
+            std::min (std::max (bandEdges[(size_t) numBands] + 1, (int) std::lround (edgeHz / binHz)), frameSize / 2);
         if (edge <= bandEdges[(size_t) numBands] || edgeHz > top)
             break;
         bandEdges[(size_t) ++numBands] = edge;
@@ -512,7 +516,8 @@ void OnsetTempoTracker::analyseHop() noexcept
         const auto level = std::log (bandPower[(size_t) b] + floor);
         auto before = recentLevels[(size_t) newestLevels][(size_t) b];
         for (int h = 1; h < levelsKept; ++h)
-            before = std::max (before, recentLevels[(size_t) ((newestLevels - h + levelMemory) % levelMemory)][(size_t) b]);
+            before =
+                std::max (before, recentLevels[(size_t) ((newestLevels - h + levelMemory) % levelMemory)][(size_t) b]);
         const auto rise = std::max (level - before - smallestRise, 0.0f);
         recentLevels[(size_t) next][(size_t) b] = level;
         onset += rise;

@@ -8,8 +8,8 @@ namespace analysis
 {
 struct TempoEstimate
 {
-    float bpm = 0.0f;         // 0 when no tempo was accepted
-    float confidence = 0.0f;  // correlation of the chosen period, 0 when none
+    float bpm = 0.0f;        // 0 when no tempo was accepted
+    float confidence = 0.0f; // correlation of the chosen period, 0 when none
 };
 
 // Normalised correlation of a series with itself `lag` entries later, over the
@@ -56,8 +56,8 @@ public:
     // Copies the series (the last maxEntries entries at most). No estimate yet.
     // lowOnsets and midOnsets (both or neither, entry for entry with onsets)
     // are the same onsets in the kick and the snare range, for the backbeat.
-    void begin (const float* onsets, int count, double entrySeconds,
-                const float* lowOnsets = nullptr, const float* midOnsets = nullptr) noexcept;
+    void begin (const float* onsets, int count, double entrySeconds, const float* lowOnsets = nullptr,
+                const float* midOnsets = nullptr) noexcept;
 
     // Runs the next step; true when the search has finished (also when idle).
     bool step() noexcept;
@@ -66,7 +66,16 @@ public:
     TempoEstimate result() const noexcept { return estimate; }
 
 private:
-    enum class Stage { idle, transform, correlate, transformLow, transformMid, crossCorrelate, choose };
+    enum class Stage
+    {
+        idle,
+        transform,
+        correlate,
+        transformLow,
+        transformMid,
+        crossCorrelate,
+        choose
+    };
 
     void choose() noexcept;
     double correlationAt (int lag) const noexcept;
@@ -81,7 +90,7 @@ private:
     InverseRealFft inverse { 11 };
     RealFft forwardLow { 11 }, forwardMid { 11 };
     std::array<float, maxEntries> correlation {};
-    std::array<float, 2 * maxEntries> cross {};  // low against mid; negative lags from the end
+    std::array<float, 2 * maxEntries> cross {}; // low against mid; negative lags from the end
     const std::complex<float>* lowSpectrum = nullptr;
     bool hasBands = false;
     double bandNorm = 0.0;
@@ -96,8 +105,8 @@ private:
 
 // The whole search at once, for callers off the audio thread (it makes its own
 // FFT plans, so it allocates).
-TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds,
-                             const float* lowOnsets = nullptr, const float* midOnsets = nullptr);
+TempoEstimate estimateTempo (const float* onsets, int count, double entrySeconds, const float* lowOnsets = nullptr,
+                             const float* midOnsets = nullptr);
 
 // The live engine's tempo: onset strength sampled at a fixed time step,
 // gathered in a ring and searched every few seconds of sound.
@@ -176,11 +185,11 @@ private:
 
     RealFft fft { frameOrder };
     std::array<float, frameSize> window {};
-    std::array<float, frameSize> history {};  // circular, the latest frameSize samples
+    std::array<float, frameSize> history {}; // circular, the latest frameSize samples
     std::array<float, frameSize / 2 + 1> power {};
     std::array<int, maxBands + 1> bandEdges {};
-    static constexpr int levelMemory = 3;  // hops a rise is measured over (about 35 ms)
-    std::array<std::array<float, maxBands>, levelMemory> recentLevels {};  // circular, per hop
+    static constexpr int levelMemory = 3;                                 // hops a rise is measured over (about 35 ms)
+    std::array<std::array<float, maxBands>, levelMemory> recentLevels {}; // circular, per hop
     std::array<float, ringSize> onsetHistory {};
     std::array<float, ringSize> lowHistory {}, midHistory {};
     std::array<float, ringSize> ordered {}, lowOrdered {}, midOrdered {};
@@ -196,15 +205,15 @@ private:
     int decimationCount = 0;
     int samplesUntilHop = 256;
     int onsetWriteIndex = 0;
-    int entriesWritten = 0;        // saturates at ringSize
+    int entriesWritten = 0; // saturates at ringSize
     int sinceSearch = 0;
     long long entriesTotal = 0;
     int searchCount = 0;
-    float reference = 0.0f;        // slowly falling peak of the frame power
+    float reference = 0.0f; // slowly falling peak of the frame power
     float referenceDecay = 1.0f;
     int holdSamples = 88200;
-    int samplesSinceAnalysed = 0;  // saturates at holdSamples + 1
-    int levelsKept = 0;            // hops in recentLevels, up to levelMemory
+    int samplesSinceAnalysed = 0; // saturates at holdSamples + 1
+    int levelsKept = 0;           // hops in recentLevels, up to levelMemory
     int newestLevels = 0;
     TempoEstimate estimate;
 

@@ -19,9 +19,9 @@ juce::String headerText (MessageKind kind)
 {
     switch (kind)
     {
-        case MessageKind::User:      return "You";
+        case MessageKind::User: return "You";
         case MessageKind::Assistant: return "Quorvane";
-        case MessageKind::System:    break;
+        case MessageKind::System: break;
     }
 
     return {};
@@ -31,9 +31,9 @@ juce::Colour fillColour (MessageKind kind)
 {
     switch (kind)
     {
-        case MessageKind::User:      return Colors::userBubble;
+        case MessageKind::User: return Colors::userBubble;
         case MessageKind::Assistant: return Colors::aiBubble;
-        case MessageKind::System:    break;
+        case MessageKind::System: break;
     }
 
     return Colors::systemBubble;
@@ -52,7 +52,7 @@ int estimateTextHeight (const juce::String& text, int maxWidth)
     int lines = 0;
     int lineLength = 0;
 
-    for (auto p = text.getCharPointer(); ; )
+    for (auto p = text.getCharPointer();;)
     {
         const auto c = p.getAndAdvance();
         if (c == 0 || c == '\n')

@@ -47,9 +47,9 @@ constexpr int textViewRightSlack = 2;
 
 struct Geometry
 {
-    juce::Rectangle<float> body;   // the rounded fill (and system outline)
-    juce::Rectangle<int> header;   // empty for system bubbles
-    juce::Rectangle<int> text;     // bounds of the read-only text view
+    juce::Rectangle<float> body; // the rounded fill (and system outline)
+    juce::Rectangle<int> header; // empty for system bubbles
+    juce::Rectangle<int> text;   // bounds of the read-only text view
 };
 
 Geometry geometry (MessageKind kind, int width, int height);
@@ -67,7 +67,10 @@ struct ListLayout
 
 constexpr int listMargin = 8;
 
-inline int bubbleWidthFor (int viewportWidth) { return viewportWidth - 2 * listMargin; }
+inline int bubbleWidthFor (int viewportWidth)
+{
+    return viewportWidth - 2 * listMargin;
+}
 
 template <typename HeightForWidth>
 ListLayout layoutList (int count, int viewportWidth, int viewportHeight, HeightForWidth&& heightOf)

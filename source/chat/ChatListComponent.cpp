@@ -4,18 +4,19 @@
 
 namespace
 {
-    bool sameMessage (const ChatMessage& a, const ChatMessage& b)
-    {
-        return a.role == b.role && a.content == b.content && a.isAnalysis == b.isAnalysis && a.attachedFile == b.attachedFile;
-    }
+bool sameMessage (const ChatMessage& a, const ChatMessage& b)
+{
+    return a.role == b.role && a.content == b.content && a.isAnalysis == b.isAnalysis
+        && a.attachedFile == b.attachedFile;
+}
 
-    ChatMessage pendingAnswer (const juce::String& text)
-    {
-        ChatMessage message;
-        message.role = "assistant";
-        message.content = text;
-        return message;
-    }
+ChatMessage pendingAnswer (const juce::String& text)
+{
+    ChatMessage message;
+    message.role = "assistant";
+    message.content = text;
+    return message;
+}
 }
 
 ChatListComponent::ChatListComponent()
@@ -23,7 +24,10 @@ ChatListComponent::ChatListComponent()
     viewport.setViewedComponent (&contentHolder, false);
     viewport.setScrollBarsShown (true, false);
     viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, Colors::cardBorder);
-    viewport.onVisibleAreaChanged = [this] { updateBuiltBubbles(); };
+    viewport.onVisibleAreaChanged = [this]
+    {
+        updateBuiltBubbles();
+    };
     addAndMakeVisible (viewport);
 }
 
@@ -43,7 +47,8 @@ ChatListComponent::Entry ChatListComponent::makeEntry (const ChatMessage& messag
 {
     Entry entry;
     entry.message = message;
-    entry.height = ChatBubbleLayout::estimatedHeight (ChatBubbleLayout::kindForRole (message.role), message.content, bubbleWidth());
+    entry.height = ChatBubbleLayout::estimatedHeight (ChatBubbleLayout::kindForRole (message.role), message.content,
+                                                      bubbleWidth());
     return entry;
 }
 
@@ -212,8 +217,9 @@ int ChatListComponent::getNumBuiltBubbles() const noexcept
 
 void ChatListComponent::layoutEntries()
 {
-    const auto layout = ChatBubbleLayout::layoutList ((int) entries.size(), viewport.getWidth(), viewport.getHeight(),
-                                                      [this] (int index, int) { return entries[(size_t) index].height; });
+    const auto layout =
+        ChatBubbleLayout::layoutList ((int) entries.size(), viewport.getWidth(), viewport.getHeight(),
+                                      [this] (int index, int) { return entries[(size_t) index].height; });
 
     tops.resize (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -229,7 +235,8 @@ void ChatListComponent::layoutEntries()
 
 bool ChatListComponent::isAtEnd() const
 {
-    return viewport.getViewPositionY() >= ChatBubbleLayout::scrollToEndY (contentHolder.getHeight(), viewport.getHeight()) - 4;
+    return viewport.getViewPositionY()
+        >= ChatBubbleLayout::scrollToEndY (contentHolder.getHeight(), viewport.getHeight()) - 4;
 }
 
 void ChatListComponent::scrollToEnd()

@@ -57,7 +57,7 @@ private:
     {
         ChatMessage message;
         int height = 0;
-        int measuredForWidth = -1;   // the width height is exact for; -1: estimated
+        int measuredForWidth = -1; // the width height is exact for; -1: estimated
         std::unique_ptr<ChatMessageComponent> bubble;
     };
 

@@ -4,11 +4,8 @@
 #include "palette/Colors.h"
 
 ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
-    : kind (ChatBubbleLayout::kindForRole (message.role)),
-      senderRole (message.role),
-      messageText (message.content),
-      messageIsAnalysis (message.isAnalysis),
-      attachedFile (message.attachedFile)
+    : kind (ChatBubbleLayout::kindForRole (message.role)), senderRole (message.role), messageText (message.content),
+      messageIsAnalysis (message.isAnalysis), attachedFile (message.attachedFile)
 {
     textView.setMultiLine (true, true);
     textView.setReadOnly (true);
@@ -44,27 +41,27 @@ ChatMessageComponent::ChatMessageComponent (const ChatMessage& message)
 
 namespace
 {
-    // Fonts often name their slanted style "Oblique", which JUCE's italic flag does not
-    // find on Linux; the font's own style name is asked for instead.
-    juce::Font styled (juce::Font font, bool bold, bool italic)
-    {
-        font = font.withStyle (bold ? juce::Font::bold : juce::Font::plain);
-        if (! italic)
+// Fonts often name their slanted style "Oblique", which JUCE's italic flag does not
+// find on Linux; the font's own style name is asked for instead.
+juce::Font styled (juce::Font font, bool bold, bool italic)
+{
+    font = font.withStyle (bold ? juce::Font::bold : juce::Font::plain);
+    if (! italic)
+        return font;
+
+    const auto family = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getName() : font.getTypefaceName();
+    const auto available = juce::Font::findAllTypefaceStyles (family);
+
+    const juce::String prefix (bold ? "Bold " : "");
+    for (const auto* slant : { "Italic", "Oblique" })
+        if (available.contains (prefix + slant))
+        {
+            font.setTypefaceStyle (prefix + slant);
             return font;
+        }
 
-        const auto family = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getName() : font.getTypefaceName();
-        const auto available = juce::Font::findAllTypefaceStyles (family);
-
-        const juce::String prefix (bold ? "Bold " : "");
-        for (const auto* slant : { "Italic", "Oblique" })
-            if (available.contains (prefix + slant))
-            {
-                font.setTypefaceStyle (prefix + slant);
-                return font;
-            }
-
-        return font.withStyle ((bold ? juce::Font::bold : 0) | juce::Font::italic);
-    }
+    return font.withStyle ((bold ? juce::Font::bold : 0) | juce::Font::italic);
+}
 }
 
 juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
@@ -73,14 +70,15 @@ juce::Font ChatMessageComponent::fontFor (const MarkdownText::Run& run)
 
     switch (run.look)
     {
-        case Look::heading1:  return juce::Font (17.0f, juce::Font::bold);
-        case Look::heading2:  return juce::Font (15.0f, juce::Font::bold);
-        case Look::heading3:  return juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::bold);
+        case Look::heading1: return juce::Font (17.0f, juce::Font::bold);
+        case Look::heading2: return juce::Font (15.0f, juce::Font::bold);
+        case Look::heading3: return juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::bold);
         case Look::code:
-        case Look::codeBlock: return styled (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain),
-                                             run.bold, run.italic);
+        case Look::codeBlock:
+            return styled (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain), run.bold,
+                           run.italic);
         case Look::quote:
-        case Look::body:      break;
+        case Look::body: break;
     }
 
     return styled (juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain), run.bold, run.italic);
@@ -106,9 +104,10 @@ void ChatMessageComponent::updateTextView (juce::TextEditor& view, const std::ve
     for (auto i = same; i < runs.size(); ++i)
     {
         const auto& run = runs[i];
-        const auto colour = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock ? Colors::codeText
-                          : run.look == MarkdownText::Look::quote ? Colors::textSecondary
-                          : Colors::textPrimary;
+        const auto colour = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock
+            ? Colors::codeText
+            : run.look == MarkdownText::Look::quote ? Colors::textSecondary
+                                                    : Colors::textPrimary;
 
         view.setColour (juce::TextEditor::textColourId, colour);
         for (const auto& piece : FontFallback::runsFor (run.text, fontFor (run)))
@@ -162,7 +161,8 @@ void ChatMessageComponent::showText()
     {
         codeBlocks.clear();
         textView.clear();
-        for (const auto& piece : FontFallback::runsFor (messageText, juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain)))
+        for (const auto& piece :
+             FontFallback::runsFor (messageText, juce::Font (ChatBubbleLayout::textFontHeight, juce::Font::plain)))
         {
             textView.setFont (piece.font);
             textView.insertTextAtCaret (messageText.substring (piece.range.getStart(), piece.range.getEnd()));
@@ -185,9 +185,7 @@ void ChatMessageComponent::setMessageText (const juce::String& newText)
 
 bool ChatMessageComponent::shows (const ChatMessage& message) const
 {
-    return senderRole == message.role
-        && messageText == message.content
-        && messageIsAnalysis == message.isAnalysis
+    return senderRole == message.role && messageText == message.content && messageIsAnalysis == message.isAnalysis
         && attachedFile == message.attachedFile;
 }
 
@@ -199,8 +197,10 @@ int ChatMessageComponent::getPreferredHeight (int width) const
         if (textView.getWidth() != textWidth)
             textView.setSize (textWidth, juce::jmax (1, textView.getHeight()));
 
-        const auto textHeight = card != nullptr ? card->getHeightForWidth (textWidth - ChatBubbleLayout::textViewRightSlack)
-                              : messageText.isEmpty() ? 0 : textView.getTextHeight();
+        const auto textHeight = card != nullptr
+            ? card->getHeightForWidth (textWidth - ChatBubbleLayout::textViewRightSlack)
+            : messageText.isEmpty() ? 0
+                                    : textView.getTextHeight();
         measuredHeight = ChatBubbleLayout::preferredHeight (kind, textHeight);
         measuredWidth = width;
     }
@@ -221,8 +221,11 @@ void ChatMessageComponent::paint (juce::Graphics& g)
     {
         const auto lines = textView.getTextBounds (range).getBounds();
         if (! lines.isEmpty())
-            g.fillRoundedRectangle (juce::Rectangle<int> (geometry.text.getX() - 6, geometry.text.getY() + lines.getY() - 3,
-                                                          geometry.text.getWidth() + 8, lines.getHeight() + 6).toFloat(), 4.0f);
+            g.fillRoundedRectangle (juce::Rectangle<int> (geometry.text.getX() - 6,
+                                                          geometry.text.getY() + lines.getY() - 3,
+                                                          geometry.text.getWidth() + 8, lines.getHeight() + 6)
+                                        .toFloat(),
+                                    4.0f);
     }
 
     if (kind == MessageKind::System)
@@ -293,6 +296,7 @@ void ChatMessageComponent::resized()
     if (card != nullptr)
     {
         const auto cardWidth = textArea.getWidth() - ChatBubbleLayout::textViewRightSlack;
-        card->setBounds (textArea.withWidth (cardWidth).withHeight (juce::jmin (textArea.getHeight(), card->getHeightForWidth (cardWidth))));
+        card->setBounds (textArea.withWidth (cardWidth).withHeight (
+            juce::jmin (textArea.getHeight(), card->getHeightForWidth (cardWidth))));
     }
 }

@@ -17,18 +17,14 @@ namespace
     // literals; the tests hold this list to what those features really write.
     bool isWholeNotice (const juce::String& text)
     {
-        static const juce::StringArray exact { ai::parseFailureText,
-                                               ai::stoppedMark,
-                                               analysis::audioImportErrorChat,
-                                               midi::noMidiContentText,
-                                               "Error parsing AI response",
-                                               "Failed to save MIDI file to Desktop.",
-                                               "Error parsing response",
-                                               "Please select an instrument first using the dropdown above." };
+        static const juce::StringArray exact {
+            ai::parseFailureText,           ai::stoppedMark,
+            analysis::audioImportErrorChat, midi::noMidiContentText,
+            "Error parsing AI response",    "Failed to save MIDI file to Desktop.",
+            "Error parsing response",       "Please select an instrument first using the dropdown above."
+        };
 
-        return exact.contains (text)
-            || text.startsWith (ai::noSignalText)
-            || text.startsWith ("No presets found for ")
+        return exact.contains (text) || text.startsWith (ai::noSignalText) || text.startsWith ("No presets found for ")
             || text.startsWith ("Sorry, I couldn't generate valid MIDI data. Here's what I received:")
             || text == ai::leftOutTurnsNotice (text.fromFirstOccurrenceOf ("(", false, false).getIntValue());
     }
@@ -51,14 +47,17 @@ namespace
 
     bool isWithheldNotice (const juce::String& line)
     {
-        for (const auto* opening : { "The model declined to answer", "The provider blocked the answer", "The provider blocked the request" })
+        for (const auto* opening :
+             { "The model declined to answer", "The provider blocked the answer", "The provider blocked the request" })
         {
             if (! line.startsWith (opening))
                 continue;
 
             const auto rest = line.substring ((int) std::strlen (opening));
-            return rest == "." || (rest.startsWith (" (") && rest.endsWith (").")
-                                   && rest.substring (2, rest.length() - 2).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."));
+            return rest == "."
+                || (rest.startsWith (" (") && rest.endsWith (").")
+                    && rest.substring (2, rest.length() - 2)
+                           .containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-."));
         }
         return false;
     }

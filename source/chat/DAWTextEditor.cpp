@@ -20,17 +20,14 @@ bool DAWTextEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 
     switch (InputKeyRules::actionFor (key.getKeyCode(), key.getTextCharacter(), before))
     {
-        case InputKeyRules::Action::insertSpace:
-            insertTextAtCaret (" ");
-            return true;
+        case InputKeyRules::Action::insertSpace: insertTextAtCaret (" "); return true;
 
         case InputKeyRules::Action::replacePreviousUnderscore:
             setHighlightedRegion ({ caretIndex - 1, caretIndex });
             insertTextAtCaret (" ");
             return true;
 
-        case InputKeyRules::Action::passOn:
-            break;
+        case InputKeyRules::Action::passOn: break;
     }
 
     return false;

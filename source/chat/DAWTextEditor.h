@@ -6,8 +6,7 @@
 // the space bar never reaches the host while the box has the focus, and turns a
 // typed "__" into one space. Typed, pasted and composed text that the box's font lacks
 // characters of (emoji, CJK) goes in with a fallback typeface for those (FontFallback).
-class DAWTextEditor : public juce::TextEditor,
-                      public juce::KeyListener
+class DAWTextEditor : public juce::TextEditor, public juce::KeyListener
 {
 public:
     DAWTextEditor();

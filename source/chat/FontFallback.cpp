@@ -1,11 +1,11 @@
 #include "chat/FontFallback.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <fontconfig/fontconfig.h>
+#include <fontconfig/fontconfig.h>
 
- #include <map>
- #include <memory>
- #include <mutex>
+#include <map>
+#include <memory>
+#include <mutex>
 #endif
 
 namespace FontFallback
@@ -21,12 +21,24 @@ namespace
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-    struct CharSetDeleter { void operator() (FcCharSet* set) const { FcCharSetDestroy (set); } };
+    struct CharSetDeleter
+    {
+        void operator() (FcCharSet* set) const { FcCharSetDestroy (set); }
+    };
     using CharSetPtr = std::unique_ptr<FcCharSet, CharSetDeleter>;
 
-    struct PatternDeleter { void operator() (FcPattern* p) const { FcPatternDestroy (p); } };
-    struct FontSetDeleter { void operator() (FcFontSet* s) const { FcFontSetDestroy (s); } };
-    struct ObjectSetDeleter { void operator() (FcObjectSet* s) const { FcObjectSetDestroy (s); } };
+    struct PatternDeleter
+    {
+        void operator() (FcPattern* p) const { FcPatternDestroy (p); }
+    };
+    struct FontSetDeleter
+    {
+        void operator() (FcFontSet* s) const { FcFontSetDestroy (s); }
+    };
+    struct ObjectSetDeleter
+    {
+        void operator() (FcObjectSet* s) const { FcObjectSetDestroy (s); }
+    };
 
     juce::String fcString (FcPattern* pattern, const char* object)
     {
@@ -41,7 +53,7 @@ namespace
     struct Fallback
     {
         juce::String family, style;
-        juce::Typeface::Ptr loaded;   // set when JUCE's own font list does not hold it
+        juce::Typeface::Ptr loaded; // set when JUCE's own font list does not hold it
         CharSetPtr characters;
 
         juce::Font fontAt (float height) const
@@ -147,7 +159,8 @@ namespace
             FcDefaultSubstitute (pattern.get());
 
             FcResult result = FcResultNoMatch;
-            std::unique_ptr<FcFontSet, FontSetDeleter> sorted (FcFontSort (nullptr, pattern.get(), FcFalse, nullptr, &result));
+            std::unique_ptr<FcFontSet, FontSetDeleter> sorted (
+                FcFontSort (nullptr, pattern.get(), FcFalse, nullptr, &result));
             if (sorted == nullptr)
                 return nullptr;
 

@@ -19,7 +19,7 @@ namespace FontFallback
 {
 struct Run
 {
-    juce::Range<int> range;   // character indices into the text
+    juce::Range<int> range; // character indices into the text
     juce::Font font;
 };
 

@@ -9,9 +9,9 @@ namespace InputKeyRules
 {
 enum class Action
 {
-    passOn,                        // let the text box handle the key
-    insertSpace,                   // insert " " at the caret, replacing any selection
-    replacePreviousUnderscore      // turn the "_" just before the caret into " "
+    passOn,                   // let the text box handle the key
+    insertSpace,              // insert " " at the caret, replacing any selection
+    replacePreviousUnderscore // turn the "_" just before the caret into " "
 };
 
 // keyCode and textCharacter as a key press carries them; charBeforeCaret is 0

@@ -6,7 +6,10 @@ namespace
 {
     // The bullets and the quote bar are not ASCII. Tables are drawn with ASCII: not
     // every monospaced font has the box-drawing characters.
-    juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+    juce::String utf8 (const char* text)
+    {
+        return juce::String::fromUTF8 (text);
+    }
 
     class Builder
     {
@@ -36,7 +39,10 @@ namespace
         std::vector<Run> runs;
     };
 
-    bool isSpace (juce::juce_wchar c) { return c == ' ' || c == '\t'; }
+    bool isSpace (juce::juce_wchar c)
+    {
+        return c == ' ' || c == '\t';
+    }
 
     int indexOfCloser (const juce::String& line, int from, const juce::String& marker)
     {
@@ -50,7 +56,11 @@ namespace
     void addInline (Builder& out, const juce::String& line, Look look, bool bold = false, bool italic = false)
     {
         juce::String pending;
-        auto flush = [&] { out.add (pending, look, bold, italic); pending.clear(); };
+        auto flush = [&]
+        {
+            out.add (pending, look, bold, italic);
+            pending.clear();
+        };
 
         for (int i = 0; i < line.length();)
         {
@@ -144,8 +154,7 @@ namespace
     bool isTableSeparator (const juce::String& line)
     {
         const auto t = line.trim();
-        return t.startsWithChar ('|') && t.containsChar ('-')
-            && t.containsOnly ("|-: \t");
+        return t.startsWithChar ('|') && t.containsChar ('-') && t.containsOnly ("|-: \t");
     }
 
     bool isRule (const juce::String& line)
@@ -157,8 +166,10 @@ namespace
     juce::StringArray cellsOf (const juce::String& row)
     {
         auto t = row.trim();
-        if (t.startsWithChar ('|')) t = t.substring (1);
-        if (t.endsWithChar ('|'))   t = t.dropLastCharacters (1);
+        if (t.startsWithChar ('|'))
+            t = t.substring (1);
+        if (t.endsWithChar ('|'))
+            t = t.dropLastCharacters (1);
 
         juce::StringArray cells;
         cells.addTokens (t, "|", {});
@@ -295,8 +306,8 @@ std::vector<Run> parse (const juce::String& markdown)
                 out.add (depth + (indent >= 2 ? utf8 ("\u25e6 ") : utf8 ("\u2022 ")), Look::body);
                 addInline (out, t.substring (2).trimStart(), Look::body);
             }
-            else if (digits > 0 && digits < 10 && digits + 1 < t.length()
-                     && (t[digits] == '.' || t[digits] == ')') && isSpace (t[digits + 1]))
+            else if (digits > 0 && digits < 10 && digits + 1 < t.length() && (t[digits] == '.' || t[digits] == ')')
+                     && isSpace (t[digits + 1]))
             {
                 out.add (depth + t.substring (0, digits + 1) + " ", Look::body);
                 addInline (out, t.substring (digits + 2).trimStart(), Look::body);

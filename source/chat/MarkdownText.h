@@ -18,8 +18,8 @@ enum class Look
     heading1,
     heading2,
     heading3,
-    code,        // inline code
-    codeBlock,   // a fenced block, a table, a rule
+    code,      // inline code
+    codeBlock, // a fenced block, a table, a rule
     quote
 };
 

@@ -4,65 +4,65 @@
 
 namespace
 {
-    const char* const keys[] { "HEALTH", "REC1", "WHY1", "REC2", "WHY2", "REC3", "WHY3",
-                               "DYNAMICS", "STEREO", "LOWEND", "HIGHS", "DETAIL" };
+const char* const keys[] { "HEALTH", "REC1",     "WHY1",   "REC2",   "WHY2",  "REC3",
+                           "WHY3",   "DYNAMICS", "STEREO", "LOWEND", "HIGHS", "DETAIL" };
 
-    // Emphasis a model puts around a value (after "**HEALTH:**" comes "** 7"); a minus
-    // or a bracket is the value's own.
-    juce::String withoutMarks (const juce::String& text)
-    {
-        return text.trim().trimCharactersAtStart ("*_` ").trimCharactersAtEnd ("*_` ").trim();
-    }
+// Emphasis a model puts around a value (after "**HEALTH:**" comes "** 7"); a minus
+// or a bracket is the value's own.
+juce::String withoutMarks (const juce::String& text)
+{
+    return text.trim().trimCharactersAtStart ("*_` ").trimCharactersAtEnd ("*_` ").trim();
+}
 
-    // The key a line starts with, and the rest of the line after its colon.
-    std::optional<std::pair<juce::String, juce::String>> keyedLine (const juce::String& line)
-    {
-        // Emphasis, heading and list marks before the key.
-        const auto start = line.trimStart().trimCharactersAtStart ("*_#->` ");
-        const auto colon = start.indexOfChar (':');
-        if (colon <= 0)
-            return std::nullopt;
-
-        const auto key = start.substring (0, colon).trimCharactersAtEnd ("*_` ");
-        for (const auto* known : keys)
-            if (key == known)
-                return std::make_pair (key, withoutMarks (start.substring (colon + 1)));
-
+// The key a line starts with, and the rest of the line after its colon.
+std::optional<std::pair<juce::String, juce::String>> keyedLine (const juce::String& line)
+{
+    // Emphasis, heading and list marks before the key.
+    const auto start = line.trimStart().trimCharactersAtStart ("*_#->` ");
+    const auto colon = start.indexOfChar (':');
+    if (colon <= 0)
         return std::nullopt;
-    }
 
-    // "7", "7.5", "7/10", "[7]", "7 / 10": the number, when it lies on its scale.
-    std::optional<float> score (const juce::String& value, float scale)
+    const auto key = start.substring (0, colon).trimCharactersAtEnd ("*_` ");
+    for (const auto* known : keys)
+        if (key == known)
+            return std::make_pair (key, withoutMarks (start.substring (colon + 1)));
+
+    return std::nullopt;
+}
+
+// "7", "7.5", "7/10", "[7]", "7 / 10": the number, when it lies on its scale.
+std::optional<float> score (const juce::String& value, float scale)
+{
+    auto text = value.trim().trimCharactersAtStart ("[(").trimCharactersAtEnd ("])").trim();
+
+    if (const auto slash = text.indexOfChar ('/'); slash >= 0)
     {
-        auto text = value.trim().trimCharactersAtStart ("[(").trimCharactersAtEnd ("])").trim();
-
-        if (const auto slash = text.indexOfChar ('/'); slash >= 0)
-        {
-            const auto outOf = text.substring (slash + 1).trim();
-            if (! outOf.containsOnly ("0123456789.") || outOf.getFloatValue() != scale)
-                return std::nullopt;
-            text = text.substring (0, slash).trim();
-        }
-
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.')
-            || text.startsWithChar ('.') || text.endsWithChar ('.'))
+        const auto outOf = text.substring (slash + 1).trim();
+        if (! outOf.containsOnly ("0123456789.") || outOf.getFloatValue() != scale)
             return std::nullopt;
-
-        const auto number = text.getFloatValue();
-        if (number < 1.0f || number > scale)
-            return std::nullopt;
-        return number;
+        text = text.substring (0, slash).trim();
     }
+
+    if (text.isEmpty() || ! text.containsOnly ("0123456789.") || text.indexOfChar ('.') != text.lastIndexOfChar ('.')
+        || text.startsWithChar ('.') || text.endsWithChar ('.'))
+        return std::nullopt;
+
+    const auto number = text.getFloatValue();
+    if (number < 1.0f || number > scale)
+        return std::nullopt;
+    return number;
+}
 }
 
 juce::String MixReport::ratingName (Rating rating)
 {
     switch (rating)
     {
-        case dynamics:   return "DYNAMICS";
-        case stereo:     return "STEREO";
-        case lowEnd:     return "LOW END";
-        case highs:      return "HIGHS";
+        case dynamics: return "DYNAMICS";
+        case stereo: return "STEREO";
+        case lowEnd: return "LOW END";
+        case highs: return "HIGHS";
         case numRatings: break;
     }
     return {};
@@ -79,7 +79,7 @@ std::optional<MixReport> MixReport::parse (const juce::String& answer)
         {
             auto& lines = values[keyed->first];
             if (! lines.isEmpty())
-                return std::nullopt;   // a key twice: which one is meant?
+                return std::nullopt; // a key twice: which one is meant?
 
             lines.add (keyed->second);
             current = &lines;
@@ -90,7 +90,7 @@ std::optional<MixReport> MixReport::parse (const juce::String& answer)
         }
         else if (line.trim().isNotEmpty())
         {
-            return std::nullopt;       // words before the report would be lost on the card
+            return std::nullopt; // words before the report would be lost on the card
         }
     }
 

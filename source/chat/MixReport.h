@@ -15,16 +15,23 @@ struct MixReport
 {
     struct Recommendation
     {
-        juce::String action;   // RECn
-        juce::String reason;   // WHYn
+        juce::String action; // RECn
+        juce::String reason; // WHYn
     };
 
-    enum Rating { dynamics, stereo, lowEnd, highs, numRatings };
+    enum Rating
+    {
+        dynamics,
+        stereo,
+        lowEnd,
+        highs,
+        numRatings
+    };
 
-    float health = 0;                          // 1 to 10
+    float health = 0; // 1 to 10
     std::array<Recommendation, 3> recommendations;
-    std::array<float, numRatings> ratings {};  // each 1 to 5
-    juce::String detail;                       // its lines kept
+    std::array<float, numRatings> ratings {}; // each 1 to 5
+    juce::String detail;                      // its lines kept
 
     static constexpr float healthScale = 10.0f;
     static constexpr float ratingScale = 5.0f;

@@ -17,11 +17,23 @@ constexpr int numberWidth = 24;
 constexpr int sectionGap = 10;
 constexpr int recommendationGap = 8;
 
-const juce::Font actionFont() { return juce::Font (13.0f, juce::Font::bold); }
-const juce::Font reasonFont() { return juce::Font (12.0f, juce::Font::plain); }
-const juce::Font captionFont() { return juce::Font (10.0f, juce::Font::bold); }
+const juce::Font actionFont()
+{
+    return juce::Font (13.0f, juce::Font::bold);
+}
+const juce::Font reasonFont()
+{
+    return juce::Font (12.0f, juce::Font::plain);
+}
+const juce::Font captionFont()
+{
+    return juce::Font (10.0f, juce::Font::bold);
+}
 
-int heightOf (const juce::TextLayout& text) { return (int) std::ceil (text.getHeight()); }
+int heightOf (const juce::TextLayout& text)
+{
+    return (int) std::ceil (text.getHeight());
+}
 }
 
 MixReportCard::MixReportCard (const MixReport& reportToShow, const juce::String& text)
@@ -53,10 +65,12 @@ juce::TextLayout MixReportCard::detailText (int width) const
     {
         const auto isCode = run.look == MarkdownText::Look::code || run.look == MarkdownText::Look::codeBlock;
         const auto font = isCode ? juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain)
-                                 : juce::Font (13.0f, run.bold || run.look == MarkdownText::Look::heading1
-                                                          || run.look == MarkdownText::Look::heading2
-                                                          || run.look == MarkdownText::Look::heading3
-                                                      ? juce::Font::bold : juce::Font::plain);
+                                 : juce::Font (13.0f,
+                                               run.bold || run.look == MarkdownText::Look::heading1
+                                                       || run.look == MarkdownText::Look::heading2
+                                                       || run.look == MarkdownText::Look::heading3
+                                                   ? juce::Font::bold
+                                                   : juce::Font::plain);
         FontFallback::append (text, run.text, font, isCode ? Colors::codeText : Colors::textPrimary);
     }
 
@@ -138,7 +152,8 @@ void MixReportCard::paint (juce::Graphics& g)
 
         g.setColour (Colors::textSecondary);
         g.setFont (captionFont());
-        g.drawText (MixReport::ratingName ((MixReport::Rating) i), l.ratingLabels[(size_t) i], juce::Justification::centredLeft, true);
+        g.drawText (MixReport::ratingName ((MixReport::Rating) i), l.ratingLabels[(size_t) i],
+                    juce::Justification::centredLeft, true);
 
         g.setColour (Colors::dotEmpty.brighter (0.15f));
         g.fillRoundedRectangle (bar, 3.0f);
@@ -147,7 +162,9 @@ void MixReportCard::paint (juce::Graphics& g)
 
         g.setColour (Colors::textPrimary);
         g.setFont (juce::Font (11.0f, juce::Font::plain));
-        g.drawText (analysis::formatGeneral (rating), juce::Rectangle<int> ((int) bar.getRight() + 4, l.ratingLabels[(size_t) i].getY(), ratingValueWidth - 4, ratingRow),
+        g.drawText (analysis::formatGeneral (rating),
+                    juce::Rectangle<int> ((int) bar.getRight() + 4, l.ratingLabels[(size_t) i].getY(),
+                                          ratingValueWidth - 4, ratingRow),
                     juce::Justification::centredRight, false);
     }
 
@@ -164,8 +181,7 @@ void MixReportCard::paint (juce::Graphics& g)
         g.setFont (juce::Font (11.0f, juce::Font::bold));
         g.drawText (juce::String (i + 1), badge, juce::Justification::centred, false);
 
-        recommendationText (i, area.getWidth() - numberWidth)
-            .draw (g, area.withTrimmedLeft (numberWidth).toFloat());
+        recommendationText (i, area.getWidth() - numberWidth).draw (g, area.withTrimmedLeft (numberWidth).toFloat());
     }
 
     g.setColour (Colors::cardBorder);
@@ -184,11 +200,12 @@ void MixReportCard::mouseDown (const juce::MouseEvent& event)
         return;
 
     juce::PopupMenu menu;
-    menu.addItem (copyItemText, [safe = juce::Component::SafePointer<MixReportCard> (this)]
-    {
-        if (safe != nullptr)
-            safe->copyToClipboard();
-    });
+    menu.addItem (copyItemText,
+                  [safe = juce::Component::SafePointer<MixReportCard> (this)]
+                  {
+                      if (safe != nullptr)
+                          safe->copyToClipboard();
+                  });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 

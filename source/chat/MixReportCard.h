@@ -19,8 +19,8 @@ public:
     // Where each part goes at a width; the height is what the bubble's layout asks for.
     struct Layout
     {
-        juce::Rectangle<int> score;                       // the large number and its caption
-        std::vector<juce::Rectangle<int>> ratingBars;     // one per MixReport::Rating, the bar alone
+        juce::Rectangle<int> score;                   // the large number and its caption
+        std::vector<juce::Rectangle<int>> ratingBars; // one per MixReport::Rating, the bar alone
         std::vector<juce::Rectangle<int>> ratingLabels;
         std::vector<juce::Rectangle<int>> recommendations;
         juce::Rectangle<int> detail;

@@ -8,7 +8,7 @@ namespace
 constexpr int titleHeight = 24;
 constexpr int iconWidth = 80;
 constexpr int iconSize = 44;
-constexpr int iconTop = 26;   // beside the title, whose line starts at 30
+constexpr int iconTop = 26; // beside the title, whose line starts at 30
 constexpr int edgeGap = 10;
 constexpr int labelHeight = 18;
 constexpr int fieldHeight = 22;
@@ -22,11 +22,11 @@ constexpr int widthWithoutParent = 520;
 
 juce::juce_wchar passwordCharacter() noexcept
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return 0x2022;
-   #else
+#else
     return 0x25cf;
-   #endif
+#endif
 }
 }
 
@@ -92,7 +92,8 @@ juce::String DialogBox::getTextEditorContents (const juce::String& name) const
     return {};
 }
 
-void DialogBox::addComboBox (const juce::String& name, const juce::StringArray& items, const juce::String& onScreenLabel)
+void DialogBox::addComboBox (const juce::String& name, const juce::StringArray& items,
+                             const juce::String& onScreenLabel)
 {
     auto box = std::make_unique<juce::ComboBox> (name);
     box->addItemList (items, 1);
@@ -123,8 +124,8 @@ void DialogBox::addCustomComponent (juce::Component* component)
     updateLayout();
 }
 
-void DialogBox::addButton (const juce::String& text, int result,
-                           const juce::KeyPress& shortcutKey1, const juce::KeyPress& shortcutKey2)
+void DialogBox::addButton (const juce::String& text, int result, const juce::KeyPress& shortcutKey1,
+                           const juce::KeyPress& shortcutKey2)
 {
     auto button = std::make_unique<juce::TextButton> (text);
     button->setWantsKeyboardFocus (true);
@@ -133,7 +134,10 @@ void DialogBox::addButton (const juce::String& text, int result,
     button->setCommandToTrigger (nullptr, result, false);
     button->addShortcut (shortcutKey1);
     button->addShortcut (shortcutKey2);
-    button->onClick = [this, result] { exitModalState (result); };
+    button->onClick = [this, result]
+    {
+        exitModalState (result);
+    };
     button->changeWidthToFitText (getLookAndFeel().getAlertWindowButtonHeight());
 
     addAndMakeVisible (*button, 0);
@@ -175,8 +179,14 @@ bool DialogBox::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void DialogBox::parentHierarchyChanged() { updateLayout(); }
-void DialogBox::parentSizeChanged()      { updateLayout(); }
+void DialogBox::parentHierarchyChanged()
+{
+    updateLayout();
+}
+void DialogBox::parentSizeChanged()
+{
+    updateLayout();
+}
 
 void DialogBox::lookAndFeelChanged()
 {
@@ -216,7 +226,7 @@ void DialogBox::updateLayout()
         text.append ("\n\n" + message, messageFont);
     text.setColour (findColour (juce::AlertWindow::textColourId));
     text.setJustification (iconType == juce::MessageBoxIconType::NoIcon ? juce::Justification::centredTop
-                                                                         : juce::Justification::topLeft);
+                                                                        : juce::Justification::topLeft);
     textLayout.createLayoutWithBalancedLineLengths (text, (float) (w - iconSpace));
 
     w = juce::jmax (350, (int) textLayout.getWidth() + iconSpace + edgeGap * 4);
@@ -320,8 +330,8 @@ void DialogBox::paint (juce::Graphics& g)
             {
                 character = '!';
                 icon.addTriangle ((float) iconRect.getX() + (float) iconRect.getWidth() * 0.5f, (float) iconRect.getY(),
-                                  (float) iconRect.getRight(), (float) iconRect.getBottom(),
-                                  (float) iconRect.getX(), (float) iconRect.getBottom());
+                                  (float) iconRect.getRight(), (float) iconRect.getBottom(), (float) iconRect.getX(),
+                                  (float) iconRect.getBottom());
                 icon = icon.createPathWithRoundedCorners (5.0f);
                 colour = juce::Colour (0x66ff2a00);
             }
@@ -334,9 +344,8 @@ void DialogBox::paint (juce::Graphics& g)
 
             juce::GlyphArrangement glyphs;
             glyphs.addFittedText ({ (float) iconRect.getHeight() * 0.9f, juce::Font::bold },
-                                  juce::String::charToString (character),
-                                  (float) iconRect.getX(), (float) iconRect.getY(),
-                                  (float) iconRect.getWidth(), (float) iconRect.getHeight(),
+                                  juce::String::charToString (character), (float) iconRect.getX(),
+                                  (float) iconRect.getY(), (float) iconRect.getWidth(), (float) iconRect.getHeight(),
                                   juce::Justification::centred, false);
             glyphs.createPath (icon);
 
@@ -358,6 +367,6 @@ void DialogBox::paint (juce::Graphics& g)
 
     for (const auto& row : rows)
         if (row.label.isNotEmpty())
-            g.drawFittedText (row.label, row.component->getX(), row.component->getY() - 14,
-                              row.component->getWidth(), 14, juce::Justification::centredLeft, 1);
+            g.drawFittedText (row.label, row.component->getX(), row.component->getY() - 14, row.component->getWidth(),
+                              14, juce::Justification::centredLeft, 1);
 }

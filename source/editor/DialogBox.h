@@ -40,8 +40,8 @@ public:
     // The component stays the caller's; a named one gets its name as a caption above it.
     void addCustomComponent (juce::Component* component);
 
-    void addButton (const juce::String& text, int result,
-                    const juce::KeyPress& shortcutKey1 = {}, const juce::KeyPress& shortcutKey2 = {});
+    void addButton (const juce::String& text, int result, const juce::KeyPress& shortcutKey1 = {},
+                    const juce::KeyPress& shortcutKey2 = {});
     int getNumButtons() const noexcept { return (int) buttons.size(); }
     juce::TextButton* getButton (int result) const;
 

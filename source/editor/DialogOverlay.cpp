@@ -30,8 +30,8 @@ DialogBox& DialogOverlay::show (std::unique_ptr<DialogBox> dialog)
 
 std::unique_ptr<DialogBox> DialogOverlay::take (DialogBox* dialog)
 {
-    const auto found = std::find_if (dialogs.begin(), dialogs.end(),
-                                     [dialog] (const auto& open) { return open.get() == dialog; });
+    const auto found =
+        std::find_if (dialogs.begin(), dialogs.end(), [dialog] (const auto& open) { return open.get() == dialog; });
     if (found == dialogs.end())
         return nullptr;
 

@@ -140,10 +140,9 @@ void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::K
 
     const auto styleName = styleSelector.getText();
     const auto liveMetrics = ai::liveMetricsForPrompt (processorRef.getFeatureJSON(), liveInput, hasImportedAudio);
-    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (liveMetrics, styleName,
-                                                              styleSelector.getSelectedId(),
-                                                              presets::instrumentsForPrompt (installedPresets, selectedInstrument),
-                                                              importedAudioSummary());
+    const auto systemPrompt = ai::buildMixAdviceSystemPrompt (
+        liveMetrics, styleName, styleSelector.getSelectedId(),
+        presets::instrumentsForPrompt (installedPresets, selectedInstrument), importedAudioSummary());
     const auto userText = ai::mixAdviceUserText (message, styleName);
 
     // Taken before the message joins the chat: it travels once, as the final message.
@@ -159,9 +158,9 @@ void QuorvaneEditor::startChatTurn (const juce::String& message, RequestKinds::K
 
     appendToChat ("user", userText, false);
 
-    startMixAdviceAnswer (ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey,
-                                                                  systemPrompt, history.turns, userText),
-                          requestId);
+    startMixAdviceAnswer (
+        ai::composeStreamedConversationRequest (endpoint, processorRef.apiKey, systemPrompt, history.turns, userText),
+        requestId);
 }
 
 void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, juce::uint64 requestId)
@@ -199,11 +198,12 @@ void QuorvaneEditor::startMixAdviceAnswer (const ai::ProviderRequest& request, j
               const auto read = [reply, handle, isCurrent]
               {
                   const auto report = ai::reportStreamedCompletion (reply);
-                  handle.post ([report, isCurrent] (QuorvaneEditor& e)
-                               {
-                                   if (isCurrent (e))
-                                       e.finishAnswer (report);
-                               });
+                  handle.post (
+                      [report, isCurrent] (QuorvaneEditor& e)
+                      {
+                          if (isCurrent (e))
+                              e.finishAnswer (report);
+                      });
               };
 
               if (reply.streamed || ! ai::launchTrackedWorker (read))

@@ -16,24 +16,25 @@ void QuorvaneEditor::openImportDialog()
 {
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // The framework's chooser here is a window of its own on the desktop, which a host
     // may hide behind its own; the dialog lives inside the plug-in window instead.
-    importBrowser = std::make_unique<ImportBrowser> (FileDropRules::importDialogTitle, desktop,
-                                                     FileDropRules::importFilePatterns,
-                                                     [handle = getHandle()] (const juce::File& chosen)
-                                                     {
-                                                         handle.post ([chosen] (QuorvaneEditor& editor)
-                                                                      {
-                                                                          editor.importBrowser.reset();
-                                                                          editor.handleChosenFile (chosen);
-                                                                      });
-                                                     });
+    importBrowser =
+        std::make_unique<ImportBrowser> (FileDropRules::importDialogTitle, desktop, FileDropRules::importFilePatterns,
+                                         [handle = getHandle()] (const juce::File& chosen)
+                                         {
+                                             handle.post (
+                                                 [chosen] (QuorvaneEditor& editor)
+                                                 {
+                                                     editor.importBrowser.reset();
+                                                     editor.handleChosenFile (chosen);
+                                                 });
+                                         });
     importBrowser->setBounds (getLocalBounds());
     // Under the dialog overlay, so a dialog opened meanwhile shows above it.
     addAndMakeVisible (*importBrowser, getIndexOfChildComponent (&dialogOverlay));
     importBrowser->grabKeyboardFocus();
-   #else
+#else
     fileChooser = std::make_unique<juce::FileChooser> (FileDropRules::importDialogTitle, desktop,
                                                        FileDropRules::importFilePatterns, true);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -42,7 +43,7 @@ void QuorvaneEditor::openImportDialog()
                                   if (auto* editor = handle.get())
                                       editor->handleChosenFile (chooser.getResult());
                               });
-   #endif
+#endif
 }
 
 void QuorvaneEditor::handleChosenFile (const juce::File& file)
@@ -71,16 +72,18 @@ void QuorvaneEditor::parseMidiFile (const juce::File& file, midi::MidiSource sou
 
     // A MIDI file can hold hundreds of thousands of events: it is read and summarised
     // with the imported files, never on the message thread.
-    fileWork.addJob ([file, source, handle = getHandle()]
-                     {
-                         const auto reading = midi::readMidiFile (file);
-                         handle.post ([reading, source] (QuorvaneEditor& editor) { editor.finishMidiFile (reading, source); });
-                     });
+    fileWork.addJob (
+        [file, source, handle = getHandle()]
+        {
+            const auto reading = midi::readMidiFile (file);
+            handle.post ([reading, source] (QuorvaneEditor& editor) { editor.finishMidiFile (reading, source); });
+        });
 }
 
 void QuorvaneEditor::finishMidiFile (const midi::MidiFileReading& reading, midi::MidiSource source)
 {
-    statusLabel.setText (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount), juce::dontSendNotification);
+    statusLabel.setText (midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount),
+                         juce::dontSendNotification);
 
     if (reading.outcome != midi::MidiReadOutcome::read)
         return;
@@ -115,11 +118,12 @@ void QuorvaneEditor::analyzeAudioFile (const juce::File& file)
 
     // Decoding and measuring 30 seconds of a compressed file takes longer than a host
     // lets its window stand still.
-    fileWork.addJob ([file, handle = getHandle()]
-                     {
-                         const auto imported = analysis::importAudioFile (file);
-                         handle.post ([imported] (QuorvaneEditor& editor) { editor.finishAudioImport (imported); });
-                     });
+    fileWork.addJob (
+        [file, handle = getHandle()]
+        {
+            const auto imported = analysis::importAudioFile (file);
+            handle.post ([imported] (QuorvaneEditor& editor) { editor.finishAudioImport (imported); });
+        });
 }
 
 void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& imported)
@@ -136,7 +140,8 @@ void QuorvaneEditor::finishAudioImport (const analysis::AudioFileImport& importe
     useImportedAudio (imported);
 
     statusLabel.setText (analysis::offlineStatusText (imported.figures), juce::dontSendNotification);
-    appendToChat ("system", analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures), false);
+    appendToChat ("system", analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures),
+                  false);
 }
 
 void QuorvaneEditor::useImportedAudio (const analysis::AudioFileImport& imported)
@@ -202,38 +207,42 @@ void QuorvaneEditor::processDroppedImage (const juce::File& file)
     // The picture must fit the provider's limits beside the rest of the request, which
     // is no larger than this turn would be without it.
     const auto provider = processorRef.provider;
-    const auto restOfRequest = ai::buildRequestBody (ai::buildVisionSystemPrompt (processorRef.getFeatureJSON(), styleSelector.getText()),
-                                                     conversationSoFar(), ai::imageUserText, {}, {}, endpointFor (provider))
-                                   .getNumBytesAsUTF8() + 4096;
+    const auto restOfRequest =
+        ai::buildRequestBody (ai::buildVisionSystemPrompt (processorRef.getFeatureJSON(), styleSelector.getText()),
+                              conversationSoFar(), ai::imageUserText, {}, {}, endpointFor (provider))
+            .getNumBytesAsUTF8()
+        + 4096;
 
     // Reading, decoding and re-encoding a large picture would stall the host's window.
     // Closing the window waits for this job, so it ends at its next step once asked to.
-    fileWork.addJob ([file, limits = ai::imageLimitsFor (provider), restOfRequest, handle = getHandle()]
-                     {
-                         const auto windowClosing = []
-                         {
-                             const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-                             return job != nullptr && job->shouldExit();
-                         };
-                         const auto prepared = ai::prepareDroppedImage (file, limits, (juce::int64) restOfRequest, windowClosing);
-                         handle.post ([prepared, fileName = file.getFileName()] (QuorvaneEditor& editor)
-                                      {
-                                          if (prepared.check != ai::DroppedImageCheck::ready)
-                                          {
-                                              editor.statusLabel.setText (ai::statusTextFor (prepared.check), juce::dontSendNotification);
-                                              return;
-                                          }
+    fileWork.addJob (
+        [file, limits = ai::imageLimitsFor (provider), restOfRequest, handle = getHandle()]
+        {
+            const auto windowClosing = []
+            {
+                const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+                return job != nullptr && job->shouldExit();
+            };
+            const auto prepared = ai::prepareDroppedImage (file, limits, (juce::int64) restOfRequest, windowClosing);
+            handle.post (
+                [prepared, fileName = file.getFileName()] (QuorvaneEditor& editor)
+                {
+                    if (prepared.check != ai::DroppedImageCheck::ready)
+                    {
+                        editor.statusLabel.setText (ai::statusTextFor (prepared.check), juce::dontSendNotification);
+                        return;
+                    }
 
-                                          // A request may have started while the picture was prepared.
-                                          if (editor.refuseWhileBusy (RequestKinds::Kind::image))
-                                              return;
+                    // A request may have started while the picture was prepared.
+                    if (editor.refuseWhileBusy (RequestKinds::Kind::image))
+                        return;
 
-                                          editor.lastImageBase64 = prepared.base64;
-                                          editor.lastImageMimeType = prepared.mimeType;
-                                          editor.statusLabel.setText (ai::imageLoadedStatusText (fileName), juce::dontSendNotification);
-                                          editor.callOpenAIWithImage (ai::imageUserText, prepared.base64, prepared.mimeType);
-                                      });
-                     });
+                    editor.lastImageBase64 = prepared.base64;
+                    editor.lastImageMimeType = prepared.mimeType;
+                    editor.statusLabel.setText (ai::imageLoadedStatusText (fileName), juce::dontSendNotification);
+                    editor.callOpenAIWithImage (ai::imageUserText, prepared.base64, prepared.mimeType);
+                });
+        });
 }
 
 void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64,
@@ -262,19 +271,20 @@ void QuorvaneEditor::callOpenAIWithImage (const juce::String& userText, const ju
     saveChatHistory();
 
     const auto provider = processorRef.provider;
-    const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey,
-                                                         systemPrompt, history, userText, imageBase64, imageMimeType);
+    const auto request = ai::composeConversationRequest (endpointFor (provider), processorRef.apiKey, systemPrompt,
+                                                         history, userText, imageBase64, imageMimeType);
 
     // The reply (up to 4 MiB) is read where it arrived; the message thread only shows it.
-    ai::startExchangeRead<ai::CompletionReport> ([request]
-                                                 { return ai::performExchange (ai::toHttpRequest (request), ai::ExchangeLimits::forImageRequest()); },
-                                                 [provider, errorContext = ai::ErrorContext { request.url, processorRef.apiKey }] (const ai::HttpResponse& response)
-                                                 { return ai::reportCompletion (response.statusCode, response.text, provider, true, errorContext); },
-                                                 [handle = getHandle(), requestId] (ai::CompletionReport report)
-                                                 {
-                                                     if (auto* editor = handle.get())
-                                                         editor->handleImageReply (requestId, report);
-                                                 });
+    ai::startExchangeRead<ai::CompletionReport> (
+        [request] { return ai::performExchange (ai::toHttpRequest (request), ai::ExchangeLimits::forImageRequest()); },
+        [provider,
+         errorContext = ai::ErrorContext { request.url, processorRef.apiKey }] (const ai::HttpResponse& response)
+        { return ai::reportCompletion (response.statusCode, response.text, provider, true, errorContext); },
+        [handle = getHandle(), requestId] (ai::CompletionReport report)
+        {
+            if (auto* editor = handle.get())
+                editor->handleImageReply (requestId, report);
+        });
 }
 
 void QuorvaneEditor::handleImageReply (juce::uint64 requestId, const ai::CompletionReport& report)

@@ -57,8 +57,9 @@ void QuorvaneEditor::applyKeySave (const ai::KeySaveOutcome& outcome, const Stor
             // The change holds in this instance until the plug-in closes; nothing else
             // would know of it, and the user must not be told it is configured.
             statusLabel.setText (ai::settingsNotSavedStatus, juce::dontSendNotification);
-            presentDialog (makeNoticeBox ("Settings Not Saved", ai::settingsNotSavedMessage (processorRef.getSettingsFile())),
-                           [] (QuorvaneEditor&, std::unique_ptr<DialogBox>, int) {});
+            presentDialog (
+                makeNoticeBox ("Settings Not Saved", ai::settingsNotSavedMessage (processorRef.getSettingsFile())),
+                [] (QuorvaneEditor&, std::unique_ptr<DialogBox>, int) {});
         }
     }
 

@@ -20,7 +20,7 @@ struct EditorLayout
     juce::Rectangle<int> instrumentLabel, instrumentSelector, recommendButton;
     juce::Rectangle<int> chatList, inputEditor, sendButton, clearButton;
     juce::Rectangle<int> dropHint;
-    juce::Rectangle<int> fileChip;   // empty without one
+    juce::Rectangle<int> fileChip; // empty without one
 
     // The note under the box while its text is queued (the drop hint's strip, right of
     // Clear), and the offer to undo Clear at the top of the emptied chat.

@@ -38,7 +38,8 @@ void QuorvaneEditor::requestMidiGeneration (const juce::String& typedRequest)
 
                        // The typed request has become the clip's; a draft beside a click
                        // on "Generate MIDI" stays.
-                       if (typedRequest.isNotEmpty() && editor.runningRequestKind() == RequestKinds::Kind::midiGeneration)
+                       if (typedRequest.isNotEmpty()
+                           && editor.runningRequestKind() == RequestKinds::Kind::midiGeneration)
                            editor.inputEditor.clear();
                    });
 }
@@ -54,22 +55,28 @@ void QuorvaneEditor::executeGenerateMidi (const juce::String& request)
 
     // Copied here: the settings may change while the worker runs.
     const auto provider = processorRef.provider;
-    midi::GenerationJob job { endpointFor (provider), processorRef.apiKey, request, styleSelector.getText(),
-                              processorRef.webSearchKey, processorRef.webSearchBaseUrl };
+    midi::GenerationJob job { endpointFor (provider),  processorRef.apiKey,       request,
+                              styleSelector.getText(), processorRef.webSearchKey, processorRef.webSearchBaseUrl };
 
     auto work = [job = std::move (job), handle = getHandle(), requestId]
     {
-        const auto outcome = midi::runGeneration (job, [handle] (const juce::String& status)
-        {
-            handle.post ([status] (QuorvaneEditor& editor) { editor.statusLabel.setText (status, juce::dontSendNotification); });
-        });
+        const auto outcome =
+            midi::runGeneration (job,
+                                 [handle] (const juce::String& status)
+                                 {
+                                     handle.post ([status] (QuorvaneEditor& editor)
+                                                  { editor.statusLabel.setText (status, juce::dontSendNotification); });
+                                 });
 
         // The reply was read here, where it arrived; the message thread only shows it.
-        handle.post ([reply = outcome.reply, requestId] (QuorvaneEditor& editor) { editor.handleMidiReply (requestId, reply); });
+        handle.post ([reply = outcome.reply, requestId] (QuorvaneEditor& editor)
+                     { editor.handleMidiReply (requestId, reply); });
     };
 
     if (! ai::launchTrackedWorker (std::move (work)))
-        handleMidiReply (requestId, midi::interpretMidiReply (0, {}, provider, { endpointFor (provider).chatUrl(), processorRef.apiKey }));
+        handleMidiReply (
+            requestId,
+            midi::interpretMidiReply (0, {}, provider, { endpointFor (provider).chatUrl(), processorRef.apiKey }));
 }
 
 void QuorvaneEditor::handleMidiReply (juce::uint64 requestId, const midi::MidiReply& reply)
@@ -83,7 +90,8 @@ void QuorvaneEditor::handleMidiReply (juce::uint64 requestId, const midi::MidiRe
     if (ending == RequestEnding::chatGone)
     {
         if (reply.answer.has_value())
-            statusLabel.setText (midi::writeGeneratedClip (*reply.answer, clipFolder()).statusText, juce::dontSendNotification);
+            statusLabel.setText (midi::writeGeneratedClip (*reply.answer, clipFolder()).statusText,
+                                 juce::dontSendNotification);
         return;
     }
 

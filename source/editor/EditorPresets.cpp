@@ -103,15 +103,18 @@ void QuorvaneEditor::recommendPreset()
 
     auto work = [job = std::move (job), research = presetResearch(), handle = getHandle(), requestId]
     {
-        const auto outcome = presets::runRecommendation (job, research, [handle]
-        {
-            handle.post ([] (QuorvaneEditor& editor)
-                         { editor.statusLabel.setText ("Analyzing presets...", juce::dontSendNotification); });
-        });
+        const auto outcome = presets::runRecommendation (
+            job, research,
+            [handle]
+            {
+                handle.post ([] (QuorvaneEditor& editor)
+                             { editor.statusLabel.setText ("Analyzing presets...", juce::dontSendNotification); });
+            });
 
         // The reply is read here, where it arrived; the message thread only shows it.
         auto report = presets::reportRecommendation (outcome, job.instrument, { job.endpoint.chatUrl(), job.apiKey });
-        handle.post ([report, requestId] (QuorvaneEditor& editor) { editor.handleRecommendationReply (requestId, report); });
+        handle.post ([report, requestId] (QuorvaneEditor& editor)
+                     { editor.handleRecommendationReply (requestId, report); });
     };
 
     if (! ai::launchTrackedWorker (std::move (work)))
@@ -125,9 +128,10 @@ void QuorvaneEditor::recommendPreset()
 std::function<juce::String (const juce::String&, const juce::String&)> QuorvaneEditor::presetResearch() const
 {
     return [key = processorRef.webSearchKey, baseUrl = processorRef.webSearchBaseUrl] (const juce::String& instrument,
-                                                                                      const juce::String& styleName)
+                                                                                       const juce::String& styleName)
     {
-        return ai::formatPresetResearch (ai::performWebSearch (ai::presetSearchQuery (instrument, styleName), key, baseUrl));
+        return ai::formatPresetResearch (
+            ai::performWebSearch (ai::presetSearchQuery (instrument, styleName), key, baseUrl));
     };
 }
 

@@ -1,7 +1,7 @@
 #include "editor/FileDropRules.h"
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace FileDropRules
@@ -25,12 +25,13 @@ namespace
     // wait, and closing the window with it).
     bool isOrdinaryFile (const juce::File& file)
     {
-       #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-        struct stat status {};
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+        struct stat status
+        {};
         return ::stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
-       #else
+#else
         return file.existsAsFile();
-       #endif
+#endif
     }
 
     const std::initializer_list<const char*> midiEndings { ".mid", ".midi" };
@@ -38,7 +39,8 @@ namespace
 
     // What the import reads (analysis::registerImportFormats): the framework's formats
     // and M4A.
-    const std::initializer_list<const char*> audioEndings { ".wav", ".bwf", ".aiff", ".aif", ".flac", ".ogg", ".mp3", ".m4a" };
+    const std::initializer_list<const char*> audioEndings { ".wav",  ".bwf", ".aiff", ".aif",
+                                                            ".flac", ".ogg", ".mp3",  ".m4a" };
 
     bool isOneOf (const juce::String& lowerExtension, std::initializer_list<const char*> endings)
     {
@@ -48,8 +50,14 @@ namespace
         return false;
     }
 
-    bool isImageExtension (const juce::String& lowerExtension) { return isOneOf (lowerExtension, imageEndings); }
-    bool isAudioExtension (const juce::String& lowerExtension) { return isOneOf (lowerExtension, audioEndings); }
+    bool isImageExtension (const juce::String& lowerExtension)
+    {
+        return isOneOf (lowerExtension, imageEndings);
+    }
+    bool isAudioExtension (const juce::String& lowerExtension)
+    {
+        return isOneOf (lowerExtension, audioEndings);
+    }
 
     bool endsWithOneOf (const juce::String& lowerPath, std::initializer_list<const char*> endings)
     {
@@ -63,7 +71,8 @@ namespace
 bool isAcceptedDropPath (const juce::String& path)
 {
     const auto lower = path.toLowerCase();
-    return endsWithOneOf (lower, midiEndings) || endsWithOneOf (lower, imageEndings) || endsWithOneOf (lower, audioEndings);
+    return endsWithOneOf (lower, midiEndings) || endsWithOneOf (lower, imageEndings)
+        || endsWithOneOf (lower, audioEndings);
 }
 
 bool isInterestedIn (const juce::StringArray& paths)

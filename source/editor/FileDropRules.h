@@ -37,13 +37,13 @@ Routed routeDrop (const juce::StringArray& paths);
 Routed routeChosenFile (const juce::File& chosen);
 
 // What the import dialog offers.
-extern const char* const importDialogTitle;     // "Select MIDI or Audio File, or an Image"
-extern const char* const importFilePatterns;    // "*.mid;*.midi;*.mp3;..."
+extern const char* const importDialogTitle;  // "Select MIDI or Audio File, or an Image"
+extern const char* const importFilePatterns; // "*.mid;*.midi;*.mp3;..."
 
 // The window's bottom line, and its text while files are dragged over it.
-extern const char* const dropHint;              // "Drop image or MIDI for analysis, or audio to import"
-extern const char* const dropHighlightText;     // "Drop MIDI, Audio or Image Here"
+extern const char* const dropHint;          // "Drop image or MIDI for analysis, or audio to import"
+extern const char* const dropHighlightText; // "Drop MIDI, Audio or Image Here"
 
 // The status line while a MIDI file is read, off the message thread.
-extern const char* const midiReadingStatus;     // "Reading MIDI file..."
+extern const char* const midiReadingStatus; // "Reading MIDI file..."
 }

@@ -2,11 +2,10 @@
 
 namespace GenerateMidiDialog
 {
-std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
-                                           const juce::StringArray& instruments)
+std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults, const juce::StringArray& instruments)
 {
-    auto dialog = std::make_unique<DialogBox> ("Generate MIDI", "Configure MIDI generation settings:",
-                                               juce::MessageBoxIconType::NoIcon);
+    auto dialog = std::make_unique<DialogBox> ("Generate MIDI",
+                                               "Configure MIDI generation settings:", juce::MessageBoxIconType::NoIcon);
 
     dialog->addComboBox ("midiType", midi::midiTypeChoices, "MIDI Type");
     dialog->addTextEditor ("tempo", defaults.tempoText, midi::tempoFieldLabel (defaults));
@@ -15,12 +14,15 @@ std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
     dialog->addComboBox ("instrument", instruments, "Target Instrument");
     dialog->addTextEditor ("notes", defaults.styleNotes, "Style notes (optional)");
 
-    dialog->getComboBoxComponent ("midiType")->setSelectedItemIndex (defaults.typeChoiceIndex, juce::dontSendNotification);
+    dialog->getComboBoxComponent ("midiType")
+        ->setSelectedItemIndex (defaults.typeChoiceIndex, juce::dontSendNotification);
 
     if (defaults.keyKnown)
-        dialog->getComboBoxComponent ("key")->setSelectedItemIndex (defaults.keyChoiceIndex, juce::sendNotificationAsync);
+        dialog->getComboBoxComponent ("key")->setSelectedItemIndex (defaults.keyChoiceIndex,
+                                                                    juce::sendNotificationAsync);
 
-    dialog->getTextEditor ("notes")->setTextToShowWhenEmpty ("e.g., jazzy, dark, uplifting, lo-fi...", juce::Colours::grey);
+    dialog->getTextEditor ("notes")->setTextToShowWhenEmpty ("e.g., jazzy, dark, uplifting, lo-fi...",
+                                                             juce::Colours::grey);
 
     dialog->addButton ("Generate", generateResult, juce::KeyPress (juce::KeyPress::returnKey));
 
@@ -35,13 +37,13 @@ std::unique_ptr<DialogBox> create (const midi::MidiDialogDefaults& defaults,
 
 midi::MidiDialogChoices read (DialogBox& dialog)
 {
-    auto selected = [&dialog] (const char* name) { return dialog.getComboBoxComponent (name)->getText(); };
+    auto selected = [&dialog] (const char* name)
+    {
+        return dialog.getComboBoxComponent (name)->getText();
+    };
 
-    return { selected ("midiType"),
-             dialog.getTextEditorContents ("tempo").trim(),
-             selected ("key"),
-             selected ("bars"),
-             selected ("instrument"),
-             dialog.getTextEditorContents ("notes").trim() };
+    return { selected ("midiType"),   dialog.getTextEditorContents ("tempo").trim(),
+             selected ("key"),        selected ("bars"),
+             selected ("instrument"), dialog.getTextEditorContents ("notes").trim() };
 }
 }

@@ -7,8 +7,8 @@
 ImportBrowser::ImportBrowser (const juce::String& title, const juce::File& initialLocation,
                               const juce::String& filePatterns, std::function<void (const juce::File&)> finished)
     : filter (filePatterns, "*", title),
-      browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-               initialLocation, &filter, nullptr),
+      browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, initialLocation,
+               &filter, nullptr),
       onFinished (std::move (finished))
 {
     setName (title);
@@ -24,13 +24,19 @@ ImportBrowser::ImportBrowser (const juce::String& title, const juce::File& initi
 
     openButton.setButtonText (TRANS ("Open"));
     openButton.setColour (juce::TextButton::buttonColourId, Colors::accentGreen);
-    openButton.onClick = [this] { chooseCurrent(); };
+    openButton.onClick = [this]
+    {
+        chooseCurrent();
+    };
     openButton.setEnabled (browser.currentFileIsValid());
     addAndMakeVisible (openButton);
 
     cancelButton.setButtonText (TRANS ("Cancel"));
     cancelButton.setColour (juce::TextButton::buttonColourId, Colors::cardBg);
-    cancelButton.onClick = [this] { finish ({}); };
+    cancelButton.onClick = [this]
+    {
+        finish ({});
+    };
     addAndMakeVisible (cancelButton);
 }
 

@@ -8,15 +8,14 @@
 // would otherwise be a separate desktop window of the framework's own (Linux): a file
 // browser for opening one file, with the dialog's title, patterns and buttons, over a
 // dimmed window.
-class ImportBrowser : public juce::Component,
-                      private juce::FileBrowserListener
+class ImportBrowser : public juce::Component, private juce::FileBrowserListener
 {
 public:
     // onFinished gets the chosen file, or an empty juce::File when cancelled. It runs
     // once, from a click or key inside this component: delete the component later,
     // not from within the call.
-    ImportBrowser (const juce::String& title, const juce::File& initialLocation,
-                   const juce::String& filePatterns, std::function<void (const juce::File&)> onFinished);
+    ImportBrowser (const juce::String& title, const juce::File& initialLocation, const juce::String& filePatterns,
+                   std::function<void (const juce::File&)> onFinished);
     ~ImportBrowser() override;
 
     juce::FileBrowserComponent& getBrowser() { return browser; }

@@ -6,7 +6,7 @@ const char* const ImportedFileChip::travelsNote = "sent with every question; Cle
 
 namespace
 {
-    constexpr int removeButtonWidth = 62;
+constexpr int removeButtonWidth = 62;
 }
 
 ImportedFileChip::ImportedFileChip()

@@ -27,7 +27,7 @@ public:
     void resized() override;
 
     // What the chip says of the file besides its summary.
-    static const char* const travelsNote;   // "sent with every question; Clear keeps it"
+    static const char* const travelsNote; // "sent with every question; Clear keeps it"
 
 private:
     juce::String summary;

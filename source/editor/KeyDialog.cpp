@@ -19,8 +19,7 @@ PromptTexts textsFor (ai::KeyPrompt prompt)
                  "To use AI features, enter your API key below.\nGet your key from your provider's website.",
                  juce::MessageBoxIconType::WarningIcon };
 
-    return { "AI Settings",
-             "Enter your API key from your AI provider.\nGet your key at the provider's website.",
+    return { "AI Settings", "Enter your API key from your AI provider.\nGet your key at the provider's website.",
              juce::MessageBoxIconType::InfoIcon };
 }
 
@@ -36,12 +35,8 @@ void styleField (juce::TextEditor& field, const juce::String& textWhenEmpty)
 }
 
 KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
-    : DialogBox (textsFor (p).title, textsFor (p).message, textsFor (p).icon),
-      prompt (p),
-      storedKey (current.apiKey),
-      storedProvider (current.provider),
-      savedServices (current.services),
-      fieldsPerProvider (current.services),
+    : DialogBox (textsFor (p).title, textsFor (p).message, textsFor (p).icon), prompt (p), storedKey (current.apiKey),
+      storedProvider (current.provider), savedServices (current.services), fieldsPerProvider (current.services),
       shownProvider (p == ai::KeyPrompt::aiSettings ? current.provider : AIProvider::OpenAI)
 {
     const bool isSettings = prompt == ai::KeyPrompt::aiSettings;
@@ -68,9 +63,12 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
         styleField (*addressBox(), ai::profileFor (shownProvider).defaultBaseUrl);
 
         fetchModelsButton = std::make_unique<juce::TextButton> ("Fetch models");
-        fetchModelsButton->setName ({});   // a named extra gets a caption above it
+        fetchModelsButton->setName ({}); // a named extra gets a caption above it
         fetchModelsButton->setSize (120, 24);
-        fetchModelsButton->onClick = [this] { fetchModels(); };
+        fetchModelsButton->onClick = [this]
+        {
+            fetchModels();
+        };
         addCustomComponent (fetchModelsButton.get());
 
         addTextEditor (webSearchKeyField, {}, "Web Search Key (optional)", true);
@@ -82,7 +80,7 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
         if (current.webSearchKey.isNotEmpty())
         {
             removeWebSearchKeyBox = std::make_unique<juce::ToggleButton> ("Remove the stored web search key");
-            removeWebSearchKeyBox->setName ({});   // a named extra gets a caption above it
+            removeWebSearchKeyBox->setName ({}); // a named extra gets a caption above it
             removeWebSearchKeyBox->setSize (300, 24);
             addCustomComponent (removeWebSearchKeyBox.get());
         }
@@ -94,7 +92,10 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
         messageLine->setColour (juce::Label::textColourId, juce::Colour (0xffffd600));
         addCustomComponent (messageLine.get());
 
-        providerBox().onChange = [this] { showProvider (ai::providerForChoiceIndex (providerBox().getSelectedItemIndex())); };
+        providerBox().onChange = [this]
+        {
+            showProvider (ai::providerForChoiceIndex (providerBox().getSelectedItemIndex()));
+        };
     }
 
     addButton ("Save", saveResult, juce::KeyPress (juce::KeyPress::returnKey));
@@ -104,7 +105,10 @@ KeyDialog::KeyDialog (ai::KeyPrompt p, const StoredSettings& current)
     {
         // Save (its click and its Return key) checks the addresses first and keeps the
         // dialog open, with the reason, when one of them may not have a key.
-        getButton (saveResult)->onClick = [this] { trySave(); };
+        getButton (saveResult)->onClick = [this]
+        {
+            trySave();
+        };
 
         fetchSavedModelList();
     }
@@ -123,10 +127,22 @@ KeyDialog::~KeyDialog()
         removeChildComponent (messageLine.get());
 }
 
-juce::ComboBox& KeyDialog::providerBox() const { return *getComboBoxComponent (providerField); }
-juce::TextEditor& KeyDialog::keyBox() const { return *getTextEditor (keyField); }
-juce::ComboBox* KeyDialog::modelBox() const { return getComboBoxComponent (modelField); }
-juce::TextEditor* KeyDialog::addressBox() const { return getTextEditor (addressField); }
+juce::ComboBox& KeyDialog::providerBox() const
+{
+    return *getComboBoxComponent (providerField);
+}
+juce::TextEditor& KeyDialog::keyBox() const
+{
+    return *getTextEditor (keyField);
+}
+juce::ComboBox* KeyDialog::modelBox() const
+{
+    return getComboBoxComponent (modelField);
+}
+juce::TextEditor* KeyDialog::addressBox() const
+{
+    return getTextEditor (addressField);
+}
 
 ai::KeyEntry KeyDialog::getEntry() const
 {
@@ -191,8 +207,8 @@ void KeyDialog::fetchSavedModelList()
     if (modelBox() == nullptr || addressBox() == nullptr)
         return;
 
-    const auto reach = ai::modelListReach (ai::ModelListTrigger::shown, shownService(),
-                                           { storedKey, storedProvider, savedServices });
+    const auto reach =
+        ai::modelListReach (ai::ModelListTrigger::shown, shownService(), { storedKey, storedProvider, savedServices });
     if (reach.ask)
         startFetch (reach);
 }
@@ -216,21 +232,23 @@ void KeyDialog::startFetch (const ai::ModelListReach& reach)
 
     showMessage ("Fetching models...");
 
-    ai::startModelListFetch (reach.endpoint, reach.key,
-                             [dialog = juce::Component::SafePointer<KeyDialog> (this), number] (ai::ModelListResult result)
-                             {
-                                 if (dialog == nullptr || dialog->modelListRequestNumber != number)
-                                     return;
+    ai::startModelListFetch (
+        reach.endpoint, reach.key,
+        [dialog = juce::Component::SafePointer<KeyDialog> (this), number] (ai::ModelListResult result)
+        {
+            if (dialog == nullptr || dialog->modelListRequestNumber != number)
+                return;
 
-                                 dialog->setModelChoices (result.models);
+            dialog->setModelChoices (result.models);
 
-                                 if (result.statusCode == 200)
-                                     dialog->showMessage (juce::String (result.models.size()) + (result.models.size() == 1 ? " model offered" : " models offered"));
-                                 else if (result.statusCode == 0)
-                                     dialog->showMessage ("Could not fetch the models: no answer from the address.");
-                                 else
-                                     dialog->showMessage ("Could not fetch the models (error " + juce::String (result.statusCode) + ").");
-                             });
+            if (result.statusCode == 200)
+                dialog->showMessage (juce::String (result.models.size())
+                                     + (result.models.size() == 1 ? " model offered" : " models offered"));
+            else if (result.statusCode == 0)
+                dialog->showMessage ("Could not fetch the models: no answer from the address.");
+            else
+                dialog->showMessage ("Could not fetch the models (error " + juce::String (result.statusCode) + ").");
+        });
 }
 
 void KeyDialog::showMessage (const juce::String& message)

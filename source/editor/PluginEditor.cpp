@@ -10,8 +10,8 @@
 
 namespace
 {
-void styleLabel (juce::Label& label, const juce::String& text, juce::Font font,
-                 juce::Justification justification, juce::Colour colour)
+void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::Justification justification,
+                 juce::Colour colour)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (font);
@@ -33,8 +33,7 @@ void styleSelectorColours (juce::ComboBox& box)
 }
 }
 
-QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
-    : juce::AudioProcessorEditor (p), processorRef (p)
+QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p) : juce::AudioProcessorEditor (p), processorRef (p)
 {
     // Sized first: setting the limits fits the window into them, and a window of no size
     // yet would be stored as the smallest.
@@ -54,12 +53,12 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
 
     setWantsKeyboardFocus (true);
 
-    styleLabel (titleLabel, "Quorvane", juce::Font (16.0f, juce::Font::bold),
-                juce::Justification::centredLeft, Colors::textPrimary);
+    styleLabel (titleLabel, "Quorvane", juce::Font (16.0f, juce::Font::bold), juce::Justification::centredLeft,
+                Colors::textPrimary);
     addAndMakeVisible (titleLabel);
 
-    styleLabel (statusLabel, "Ready", juce::Font (12.0f, juce::Font::plain),
-                juce::Justification::centredRight, Colors::textSecondary);
+    styleLabel (statusLabel, "Ready", juce::Font (12.0f, juce::Font::plain), juce::Justification::centredRight,
+                Colors::textSecondary);
     addAndMakeVisible (statusLabel);
 
     // The prompt reads the selected id and shows the item text as the style's name.
@@ -70,31 +69,49 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (styleSelector);
 
     styleButton (analyzeButton, "Analyze", Colors::accentGreen, Colors::textPrimary);
-    analyzeButton.onClick = [this] { callOpenAI ({}); };
+    analyzeButton.onClick = [this]
+    {
+        callOpenAI ({});
+    };
     addAndMakeVisible (analyzeButton);
 
     styleButton (importButton, "Import", Colors::cardBg, Colors::textPrimary);
-    importButton.onClick = [this] { openImportDialog(); };
+    importButton.onClick = [this]
+    {
+        openImportDialog();
+    };
     addAndMakeVisible (importButton);
 
     styleButton (settingsButton, "Settings", Colors::cardBg, Colors::textSecondary);
-    settingsButton.onClick = [this] { showApiKeyDialog(); };
+    settingsButton.onClick = [this]
+    {
+        showApiKeyDialog();
+    };
     addAndMakeVisible (settingsButton);
 
     styleButton (generateMidiButton, "Generate MIDI", Colors::accentYellow, juce::Colours::black);
-    generateMidiButton.onClick = [this] { requestMidiGeneration(); };
+    generateMidiButton.onClick = [this]
+    {
+        requestMidiGeneration();
+    };
     addAndMakeVisible (generateMidiButton);
 
-    styleLabel (instrumentLabel, "Instrument:", juce::Font (12.0f, juce::Font::plain),
-                juce::Justification::centredLeft, Colors::textSecondary);
+    styleLabel (instrumentLabel, "Instrument:", juce::Font (12.0f, juce::Font::plain), juce::Justification::centredLeft,
+                Colors::textSecondary);
     addAndMakeVisible (instrumentLabel);
 
     styleSelectorColours (instrumentSelector);
-    instrumentSelector.onChange = [this] { instrumentSelectionChanged(); };
+    instrumentSelector.onChange = [this]
+    {
+        instrumentSelectionChanged();
+    };
     addAndMakeVisible (instrumentSelector);
 
     styleButton (recommendButton, "Recommend Preset", Colors::accentGreen, Colors::textPrimary);
-    recommendButton.onClick = [this] { recommendPreset(); };
+    recommendButton.onClick = [this]
+    {
+        recommendPreset();
+    };
     recommendButton.setEnabled (false);
     addAndMakeVisible (recommendButton);
 
@@ -119,7 +136,10 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     inputEditor.setColour (juce::TextEditor::outlineColourId, Colors::cardBorder);
     inputEditor.setColour (juce::TextEditor::focusedOutlineColourId, Colors::accentGreen);
     inputEditor.setTextToShowWhenEmpty ("Ask follow-up... (__ for space)", Colors::textSecondary);
-    inputEditor.onReturnKey = [this] { sendTypedMessage(); };
+    inputEditor.onReturnKey = [this]
+    {
+        sendTypedMessage();
+    };
     inputEditor.onTextChange = [this]
     {
         // An emptied box takes its queued question back.
@@ -132,19 +152,31 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addAndMakeVisible (inputEditor);
 
     styleButton (sendButton, "Send", Colors::accentGreen, Colors::textPrimary);
-    sendButton.onClick = [this] { sendWithMidiTest(); };
+    sendButton.onClick = [this]
+    {
+        sendWithMidiTest();
+    };
     addAndMakeVisible (sendButton);
 
     styleButton (clearButton, "Clear", Colors::cardBg, Colors::textSecondary);
-    clearButton.onClick = [this] { clearChat(); };
+    clearButton.onClick = [this]
+    {
+        clearChat();
+    };
     addAndMakeVisible (clearButton);
 
     // Takes the Send button's place while an answer streams in.
     styleButton (stopButton, "Stop", Colors::accentRed, Colors::textPrimary);
-    stopButton.onClick = [this] { stopAnswer(); };
+    stopButton.onClick = [this]
+    {
+        stopAnswer();
+    };
     addChildComponent (stopButton);
 
-    importedFileChip.onRemove = [this] { removeImportedAudio(); };
+    importedFileChip.onRemove = [this]
+    {
+        removeImportedAudio();
+    };
     addChildComponent (importedFileChip);
     if (processorRef.importedAudio.has_value())
         useImportedAudio (*processorRef.importedAudio);
@@ -155,11 +187,14 @@ QuorvaneEditor::QuorvaneEditor (QuorvaneProcessor& p)
     addChildComponent (queuedNote);
 
     // Above the emptied chat, while Clear can be taken back.
-    styleLabel (undoClearNote, {}, juce::Font (12.0f, juce::Font::plain),
-                juce::Justification::centredLeft, Colors::textSecondary);
+    styleLabel (undoClearNote, {}, juce::Font (12.0f, juce::Font::plain), juce::Justification::centredLeft,
+                Colors::textSecondary);
     addChildComponent (undoClearNote);
     styleButton (undoClearButton, "Undo", Colors::cardBg, Colors::accentGreen);
-    undoClearButton.onClick = [this] { undoClear(); };
+    undoClearButton.onClick = [this]
+    {
+        undoClear();
+    };
     addChildComponent (undoClearButton);
 
     restoreChatHistory();
@@ -223,8 +258,7 @@ void QuorvaneEditor::paint (juce::Graphics& g)
 
     g.setColour (Colors::textSecondary);
     g.setFont (juce::Font (11.0f, juce::Font::plain));
-    g.drawText (FileDropRules::dropHint,
-                EditorLayout::forSize (getWidth(), getHeight()).dropHint,
+    g.drawText (FileDropRules::dropHint, EditorLayout::forSize (getWidth(), getHeight()).dropHint,
                 juce::Justification::centred, true);
 }
 
@@ -272,11 +306,12 @@ void QuorvaneEditor::parentHierarchyChanged()
 
     // The Standalone window adds its muted-input bar after this window: looked for once
     // both are in place.
-    postToEditor ([] (QuorvaneEditor& editor)
-                  {
-                      if (auto* window = editor.getTopLevelComponent(); window != &editor)
-                          editor.mutedInputBannerExplained = StandaloneBanner::explainMutedInput (*window);
-                  });
+    postToEditor (
+        [] (QuorvaneEditor& editor)
+        {
+            if (auto* window = editor.getTopLevelComponent(); window != &editor)
+                editor.mutedInputBannerExplained = StandaloneBanner::explainMutedInput (*window);
+        });
 }
 
 bool QuorvaneEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -595,7 +630,10 @@ void QuorvaneEditor::updateRequestControls()
 {
     const auto kind = runningRequestKind();
     const auto off = kind.has_value() ? RequestKinds::rowFor (*kind).disables : 0u;
-    const auto on = [off] (RequestKinds::Control control) { return (off & control) == 0; };
+    const auto on = [off] (RequestKinds::Control control)
+    {
+        return (off & control) == 0;
+    };
 
     analyzeButton.setEnabled (on (RequestKinds::analyzeButton));
     sendButton.setEnabled (on (RequestKinds::sendButton));
@@ -610,21 +648,24 @@ juce::String QuorvaneEditor::buildOpenAIRequest (const juce::String& systemPromp
                                                  const juce::String& userText, const juce::String& imageBase64,
                                                  const juce::String& imageMimeType) const
 {
-    return ai::buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::OpenAI));
+    return ai::buildOpenAIRequest (systemPrompt, history, userText, imageBase64, imageMimeType,
+                                   endpointFor (AIProvider::OpenAI));
 }
 
 juce::String QuorvaneEditor::buildAnthropicRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
                                                     const juce::String& userText, const juce::String& imageBase64,
                                                     const juce::String& imageMimeType) const
 {
-    return ai::buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::Anthropic));
+    return ai::buildAnthropicRequest (systemPrompt, history, userText, imageBase64, imageMimeType,
+                                      endpointFor (AIProvider::Anthropic));
 }
 
 juce::String QuorvaneEditor::buildGoogleRequest (const juce::String& systemPrompt, const ai::ChatHistory& history,
                                                  const juce::String& userText, const juce::String& imageBase64,
                                                  const juce::String& imageMimeType) const
 {
-    return ai::buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType, endpointFor (AIProvider::Google));
+    return ai::buildGoogleRequest (systemPrompt, history, userText, imageBase64, imageMimeType,
+                                   endpointFor (AIProvider::Google));
 }
 
 juce::String QuorvaneEditor::extractAIResponse (const juce::String& responseText, AIProvider provider)

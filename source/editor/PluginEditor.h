@@ -119,7 +119,8 @@ public:
     // button); Clear keeps it, and so does a window opened again (the processor keeps it).
     void removeImportedAudio();
     void processDroppedImage (const juce::File& file);
-    void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64, const juce::String& imageMimeType);
+    void callOpenAIWithImage (const juce::String& userText, const juce::String& imageBase64,
+                              const juce::String& imageMimeType);
     void handleImageReply (juce::uint64 requestId, const ai::CompletionReport& report);
 
     // The import dialog drawn inside this window where the platform has no file
@@ -147,7 +148,12 @@ public:
     // request running and whether its chat is still the one shown (Clear, or the host
     // restoring another chat, leaves an answer nowhere to go).
     juce::uint64 beginRequest (RequestKinds::Kind kind);
-    enum class RequestEnding { notRunning, chatGone, chatHere };
+    enum class RequestEnding
+    {
+        notRunning,
+        chatGone,
+        chatHere
+    };
     RequestEnding endRequest (juce::uint64 requestId);
 
     // True, with the reason in the status line, when a request of kind cannot start now.
@@ -253,8 +259,8 @@ public:
     float importedAudioLowDb = -60.0f;
     float importedAudioMidDb = -60.0f;
     float importedAudioHighDb = -60.0f;
-    float importedAudioBpm = 0.0f;       // 0: no tempo found
-    int importedAudioKeyRoot = -1;       // -1: no key found
+    float importedAudioBpm = 0.0f; // 0: no tempo found
+    int importedAudioKeyRoot = -1; // -1: no key found
     bool importedAudioIsMinor = false;
     float importedAudioDuration = 0.0f;
     bool hasImportedAudio = false;

@@ -15,16 +15,16 @@ namespace
     // and Return queues it until the answer has ended (a box turned off lost what was
     // typed into it, and its focus).
     const std::array<Row, 5> rows { {
-        { Kind::chat, "chat", everyRequestButton,
-          nullptr, 300, true, "Message not sent", "an answer is still arriving" },
-        { Kind::image, "image", everyRequestButton,
-          nullptr, 300, false, "Picture not sent", "the picture is still being looked at" },
-        { Kind::midiFileAnalysis, "MIDI file analysis", everyRequestButton,
-          nullptr, 300, true, "MIDI file not sent", "an answer is still arriving" },
-        { Kind::midiGeneration, "MIDI generation", everyRequestButton,
-          "Generating MIDI...", 0, false, "MIDI clip not requested", "a MIDI clip is still being written" },
-        { Kind::presetRecommendation, "preset recommendation", everyRequestButton,
-          "Searching web for preset info...", 500, false, "Recommendation not requested", "presets are still being recommended" },
+        { Kind::chat, "chat", everyRequestButton, nullptr, 300, true, "Message not sent",
+          "an answer is still arriving" },
+        { Kind::image, "image", everyRequestButton, nullptr, 300, false, "Picture not sent",
+          "the picture is still being looked at" },
+        { Kind::midiFileAnalysis, "MIDI file analysis", everyRequestButton, nullptr, 300, true, "MIDI file not sent",
+          "an answer is still arriving" },
+        { Kind::midiGeneration, "MIDI generation", everyRequestButton, "Generating MIDI...", 0, false,
+          "MIDI clip not requested", "a MIDI clip is still being written" },
+        { Kind::presetRecommendation, "preset recommendation", everyRequestButton, "Searching web for preset info...",
+          500, false, "Recommendation not requested", "presets are still being recommended" },
     } };
 }
 
@@ -33,8 +33,14 @@ const Row& rowFor (Kind kind)
     return rows[(size_t) kind];
 }
 
-const Row* begin() { return rows.data(); }
-const Row* end() { return rows.data() + rows.size(); }
+const Row* begin()
+{
+    return rows.data();
+}
+const Row* end()
+{
+    return rows.data() + rows.size();
+}
 
 Decision mayStart (std::optional<Kind> running, Kind asked)
 {

@@ -14,11 +14,11 @@ namespace RequestKinds
 {
 enum class Kind
 {
-    chat,                   // a typed question or "Analyze"
-    image,                  // a dropped picture
-    midiFileAnalysis,       // a MIDI file dropped or imported, discussed in the chat
-    midiGeneration,         // "Generate MIDI"
-    presetRecommendation    // "Recommend Preset"
+    chat,                // a typed question or "Analyze"
+    image,               // a dropped picture
+    midiFileAnalysis,    // a MIDI file dropped or imported, discussed in the chat
+    midiGeneration,      // "Generate MIDI"
+    presetRecommendation // "Recommend Preset"
 };
 
 // The window's controls that start requests, as bits of Row::disables.
@@ -52,8 +52,8 @@ struct Row
     bool stoppable;
 
     // "<refused>: <busy>" is the status line when this kind is refused, or refuses another.
-    const char* refused;    // "Picture not sent"
-    const char* busy;       // "an answer is still arriving"
+    const char* refused; // "Picture not sent"
+    const char* busy;    // "an answer is still arriving"
 };
 
 const Row& rowFor (Kind kind);
@@ -65,7 +65,7 @@ const Row* end();
 struct Decision
 {
     bool mayStart = true;
-    juce::String statusText;   // why not, for the status line; empty when it may start
+    juce::String statusText; // why not, for the status line; empty when it may start
 };
 
 // Whether a request of kind asked may start while running (nothing when idle) runs.
@@ -74,8 +74,8 @@ Decision mayStart (std::optional<Kind> running, Kind asked);
 // The status line when the answer of a request that cannot be stopped arrives after its
 // chat was cleared, or replaced by one the host restored: it is not added to the chat
 // now shown, where it does not belong.
-extern const char* const answerForClearedChat;    // "Answer set aside: the chat was cleared"
-extern const char* const answerForRestoredChat;   // "Answer set aside: the host restored another chat"
+extern const char* const answerForClearedChat;  // "Answer set aside: the chat was cleared"
+extern const char* const answerForRestoredChat; // "Answer set aside: the host restored another chat"
 
 // How long a refusal stays in the status line before the running request's "Thinking"
 // animation takes it back.

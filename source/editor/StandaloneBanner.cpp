@@ -2,7 +2,8 @@
 
 namespace StandaloneBanner
 {
-const char* const mutedInputText = "Input muted (avoids feedback): Settings..., choose the Input, untick \"Mute audio input\"";
+const char* const mutedInputText =
+    "Input muted (avoids feedback): Settings..., choose the Input, untick \"Mute audio input\"";
 
 namespace
 {

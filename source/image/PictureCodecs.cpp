@@ -19,7 +19,8 @@ namespace
         static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (png))->write (data, length);
     }
 
-    void flushNothing (png_structp) {}
+    void flushNothing (png_structp)
+    {}
 
     // Everything the framework's reader would take for a PNG (it looks only at "PNG" in the
     // second to fourth bytes), so a damaged signature cannot reach that reader either;
@@ -77,8 +78,12 @@ namespace
         std::jmp_buf jump;
     };
 
-    void jumpOnJpegError (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1); }
-    void ignoreJpegMessage (j_common_ptr) {}
+    void jumpOnJpegError (j_common_ptr info)
+    {
+        std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1);
+    }
+    void ignoreJpegMessage (j_common_ptr)
+    {}
 
     bool isJpeg (const juce::MemoryBlock& bytes)
     {
@@ -138,7 +143,8 @@ namespace
         {
             const auto* source = rgb.data() + (size_t) y * (size_t) width * 3;
             for (int x = 0; x < (int) width; ++x, source += 3)
-                reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->setARGB (0xff, source[0], source[1], source[2]);
+                reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))
+                    ->setARGB (0xff, source[0], source[1], source[2]);
         }
 
         return picture;
@@ -213,7 +219,10 @@ namespace
                 break;
 
             std::vector<GifPixelType> indices ((size_t) width * (size_t) height);
-            auto readRow = [&] (int row) { return DGifGetLine (gif, indices.data() + (size_t) row * (size_t) width, width) == GIF_OK; };
+            auto readRow = [&] (int row)
+            {
+                return DGifGetLine (gif, indices.data() + (size_t) row * (size_t) width, width) == GIF_OK;
+            };
 
             bool complete = true;
             if (gif->Image.Interlace)
@@ -240,10 +249,11 @@ namespace
                 {
                     const auto index = (int) indices[(size_t) y * (size_t) width + (size_t) x];
                     if (index == transparentIndex || index >= colours->ColorCount)
-                        continue;   // left clear
+                        continue; // left clear
 
                     const auto& colour = colours->Colors[index];
-                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->setARGB (0xff, colour.Red, colour.Green, colour.Blue);
+                    reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                        ->setARGB (0xff, colour.Red, colour.Green, colour.Blue);
                 }
 
             picture = decoded;
@@ -258,7 +268,10 @@ juce::Point<int> headerSize (const juce::MemoryBlock& bytes)
 {
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
     const auto size = bytes.getSize();
-    auto be16 = [data] (size_t i) { return (int) ((data[i] << 8) | data[i + 1]); };
+    auto be16 = [data] (size_t i)
+    {
+        return (int) ((data[i] << 8) | data[i + 1]);
+    };
 
     if (size >= 24 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
         return { (int) juce::ByteOrder::bigEndianInt (data + 16), (int) juce::ByteOrder::bigEndianInt (data + 20) };
@@ -274,7 +287,8 @@ juce::Point<int> headerSize (const juce::MemoryBlock& bytes)
                 break;
 
             const auto marker = data[i + 1];
-            const auto isFrameHeader = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            const auto isFrameHeader =
+                marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
             if (isFrameHeader)
                 return { be16 (i + 7), be16 (i + 5) };
 
@@ -311,8 +325,8 @@ juce::MemoryBlock encodePng (const juce::Image& image, const StopCheck& shouldSt
 
     png_set_write_fn (png, &out, appendPngBytes, flushNothing);
     png_set_IHDR (png, info, (png_uint_32) width, (png_uint_32) height, 8,
-                  withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+                  withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info (png, info);
 
     constexpr int rowsBetweenChecks = 64;

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <cerrno>
- #include <fcntl.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace midi
@@ -51,7 +51,8 @@ namespace
 
     juce::String successText (const juce::String& fileName)
     {
-        return "Generated MIDI file saved to Desktop:\n**" + fileName + "**\n\nDrag it into " + dawName() + " to use it!";
+        return "Generated MIDI file saved to Desktop:\n**" + fileName + "**\n\nDrag it into " + dawName()
+            + " to use it!";
     }
 
     std::unique_ptr<juce::OutputStream> openFile (const juce::File& file)
@@ -83,7 +84,7 @@ namespace
     // answers every name with "taken".
     constexpr int mostNumbersTried = 100000;
 
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     // A file this process created itself, written through its descriptor.
     class CreatedFileStream : public juce::OutputStream
     {
@@ -121,7 +122,7 @@ namespace
         int fd;
         juce::int64 position = 0;
     };
-   #endif
+#endif
 
     struct CreatedFile
     {
@@ -138,19 +139,19 @@ namespace
         {
             const auto file = numbered (folder, name, n);
 
-           #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-            const auto fd = ::open (file.getFullPathName().toRawUTF8(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+            const auto fd =
+                ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0)
                 return { file, std::make_unique<CreatedFileStream> (fd) };
 
             if (errno != EEXIST || ! isTakenByAFile (file))
                 return {};
-           #else
+#else
             if (isTakenByAFile (file))
                 continue;
             return { file, openFile (file) };
-           #endif
+#endif
         }
         return {};
     }
@@ -256,7 +257,8 @@ juce::MidiFile buildMidiFile (const GeneratedMidi& clip)
         // Whole ticks, and the note-off at least one tick after its note-on: readers sort
         // a note-off before a note-on of the same tick, which would leave the note hanging.
         const auto start = std::round (limitedBeats (note.startBeat) * ticksPerQuarterNote);
-        const auto end = juce::jmax (start + 1.0, std::round (start + limitedBeats (note.durationBeats) * ticksPerQuarterNote));
+        const auto end =
+            juce::jmax (start + 1.0, std::round (start + limitedBeats (note.durationBeats) * ticksPerQuarterNote));
 
         events.push_back ({ start, juce::MidiMessage::noteOn (channel, key, velocity) });
         events.push_back ({ end, juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0) });
@@ -346,10 +348,14 @@ ClipOutcome writeGeneratedClip (const juce::String& response, const juce::File& 
     const auto clip = parseGeneratedMidi (response);
 
     if (clip.notes.empty())
-        return { ClipOutcome::Result::invalid, {}, "Invalid MIDI data",
+        return { ClipOutcome::Result::invalid,
+                 {},
+                 "Invalid MIDI data",
                  "Sorry, I couldn't generate valid MIDI data. Here's what I received:\n\n" + response };
 
-    const ClipOutcome saveFailed { ClipOutcome::Result::saveFailed, {}, "Save failed", "Failed to save MIDI file to Desktop." };
+    const ClipOutcome saveFailed {
+        ClipOutcome::Result::saveFailed, {}, "Save failed", "Failed to save MIDI file to Desktop."
+    };
 
     // A new user's home may have no Desktop folder yet.
     if (! folder.isDirectory() && ! folder.createDirectory())
@@ -365,8 +371,7 @@ ClipOutcome writeGeneratedClip (const juce::String& response, const juce::File& 
     // JUCE's writer does not report a failed write of a track's bytes: the file is made
     // in memory and its bytes written in one go, whose result is known.
     juce::MemoryOutputStream bytes;
-    auto written = buildMidiFile (clip).writeTo (bytes, 1)
-                && stream->write (bytes.getData(), bytes.getDataSize());
+    auto written = buildMidiFile (clip).writeTo (bytes, 1) && stream->write (bytes.getData(), bytes.getDataSize());
     stream->flush();
 
     if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get()))

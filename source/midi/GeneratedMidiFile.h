@@ -18,7 +18,7 @@ struct MidiNoteEvent
 {
     int noteNumber = 60;
     int velocity = 100;
-    double startBeat = 0.0;         // quarter notes
+    double startBeat = 0.0; // quarter notes
     double durationBeats = 1.0;
 };
 
@@ -74,10 +74,15 @@ juce::String dawName();
 
 struct ClipOutcome
 {
-    enum class Result { invalid, saveFailed, saved };
+    enum class Result
+    {
+        invalid,
+        saveFailed,
+        saved
+    };
 
     Result result = Result::invalid;
-    juce::File file;            // the file written, when saved
+    juce::File file; // the file written, when saved
     juce::String statusText;
     juce::String chatText;
 };

@@ -53,7 +53,9 @@ namespace
                 items.add (drumName (note.noteNumber));
             else
                 items.add (noteNumberToName (note.noteNumber) + "("
-                           + (note.endTime < 0.0 ? juce::String ("held") : lengthText ((float) (note.endTime - note.startTime))) + ")");
+                           + (note.endTime < 0.0 ? juce::String ("held")
+                                                 : lengthText ((float) (note.endTime - note.startTime)))
+                           + ")");
         }
 
         auto text = items.joinIntoString (", ");
@@ -72,14 +74,16 @@ namespace
                 continue;
 
             const auto name = drumName (note.noteNumber);
-            const auto found = std::find_if (counts.begin(), counts.end(), [&name] (const auto& c) { return c.first == name; });
+            const auto found =
+                std::find_if (counts.begin(), counts.end(), [&name] (const auto& c) { return c.first == name; });
             if (found == counts.end())
                 counts.emplace_back (name, 1);
             else
                 ++found->second;
         }
 
-        std::stable_sort (counts.begin(), counts.end(), [] (const auto& a, const auto& b) { return a.second > b.second; });
+        std::stable_sort (counts.begin(), counts.end(),
+                          [] (const auto& a, const auto& b) { return a.second > b.second; });
 
         juce::StringArray items;
         for (const auto& [name, count] : counts)
@@ -136,12 +140,16 @@ namespace
                 {
                     int numerator = 0, denominator = 0;
                     message.getTimeSignatureInfo (numerator, denominator);
-                    metres.push_back ({ message.getTimeStamp(), 0.0, juce::String (numerator) + "/" + juce::String (denominator) });
+                    metres.push_back (
+                        { message.getTimeStamp(), 0.0, juce::String (numerator) + "/" + juce::String (denominator) });
                 }
             }
         }
 
-        const auto byTime = [] (const Mark& a, const Mark& b) { return a.time < b.time; };
+        const auto byTime = [] (const Mark& a, const Mark& b)
+        {
+            return a.time < b.time;
+        };
         std::stable_sort (tempos.begin(), tempos.end(), byTime);
         std::stable_sort (metres.begin(), metres.end(), byTime);
 
@@ -156,8 +164,8 @@ namespace
         if (! metres.empty())
         {
             summary.timeSignatureText = metres.front().metre;
-            summary.timeSignatureChanges = std::any_of (metres.begin(), metres.end(),
-                                                        [&] (const Mark& m) { return m.metre != metres.front().metre; });
+            summary.timeSignatureChanges = std::any_of (
+                metres.begin(), metres.end(), [&] (const Mark& m) { return m.metre != metres.front().metre; });
         }
     }
 
@@ -283,7 +291,7 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
 {
     MidiFileSummary summary;
 
-    std::vector<Struck> notes;   // in the order struck
+    std::vector<Struck> notes; // in the order struck
     std::map<int, int> pitchedCounts;
     juce::int64 velocitySum = 0;
     double latestTime = 0.0;
@@ -294,7 +302,10 @@ MidiFileSummary summariseMidi (const juce::MidiFile& file)
         latestTime = std::max (latestTime, time);
     };
 
-    const auto slotOf = [] (int channel, int note) { return (size_t) ((channel - 1) * 256 + note); };
+    const auto slotOf = [] (int channel, int note)
+    {
+        return (size_t) ((channel - 1) * 256 + note);
+    };
 
     // The note sounding on each key of each channel of the track being read. A damaged
     // file's note number can be any byte: 256 keys, not 128.
@@ -449,8 +460,8 @@ juce::String midiStatusText (MidiReadOutcome outcome, int noteCount)
     switch (outcome)
     {
         case MidiReadOutcome::couldNotOpen: return "Error: Could not open MIDI file";
-        case MidiReadOutcome::invalid:      return "Error: Invalid MIDI file";
-        case MidiReadOutcome::read:         break;
+        case MidiReadOutcome::invalid: return "Error: Invalid MIDI file";
+        case MidiReadOutcome::read: break;
     }
     return "MIDI loaded: " + juce::String (noteCount) + " notes";
 }
@@ -459,13 +470,15 @@ juce::String midiAnalysisQuestion (const MidiFileSummary& summary, MidiSource so
 {
     juce::StringArray channels;
     for (const auto& [channel, count] : summary.notesPerChannel)
-        channels.add (juce::String (channel) + (channel == drumChannel ? " (drums)" : "") + ": " + juce::String (count));
+        channels.add (juce::String (channel) + (channel == drumChannel ? " (drums)" : "") + ": "
+                      + juce::String (count));
 
     const bool hasPitchedNotes = summary.midiLowestNote <= summary.midiHighestNote;
     const bool hasLengths = summary.midiShortestNote <= summary.midiLongestNote;
 
     juce::String question;
-    question << "Please analyze this MIDI content I " << (source == MidiSource::dropped ? "just dropped" : "imported") << ":\n\n"
+    question << "Please analyze this MIDI content I " << (source == MidiSource::dropped ? "just dropped" : "imported")
+             << ":\n\n"
              << "- Total notes: " << summary.midiNoteCount << "\n";
 
     if (! channels.isEmpty())
@@ -482,7 +495,8 @@ juce::String midiAnalysisQuestion (const MidiFileSummary& summary, MidiSource so
     }
 
     if (summary.timeSignatureText.isNotEmpty())
-        question << "- Time signature: " << summary.timeSignatureText << (summary.timeSignatureChanges ? " (changes later)" : "") << "\n";
+        question << "- Time signature: " << summary.timeSignatureText
+                 << (summary.timeSignatureChanges ? " (changes later)" : "") << "\n";
 
     if (summary.keyEstimateText.isNotEmpty())
         question << "- Key estimate: " << summary.keyEstimateText << "\n";
@@ -494,9 +508,9 @@ juce::String midiAnalysisQuestion (const MidiFileSummary& summary, MidiSource so
     question << "- Average velocity: " << tenths ((double) summary.midiAverageVelocity) << "\n";
 
     if (hasLengths)
-        question << "- Note durations: avg " << milliseconds (summary.midiAverageNoteLength)
-                 << ", shortest " << milliseconds (summary.midiShortestNote)
-                 << ", longest " << milliseconds (summary.midiLongestNote) << "\n";
+        question << "- Note durations: avg " << milliseconds (summary.midiAverageNoteLength) << ", shortest "
+                 << milliseconds (summary.midiShortestNote) << ", longest " << milliseconds (summary.midiLongestNote)
+                 << "\n";
 
     if (summary.mostUsedNotesText.isNotEmpty())
         question << "- Most used notes: " << summary.mostUsedNotesText << "\n";

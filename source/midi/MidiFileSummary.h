@@ -10,7 +10,7 @@ namespace midi
 {
 struct NoteEvent
 {
-    double startTime = 0.0;  // seconds
+    double startTime = 0.0; // seconds
     double endTime = 0.0;
     int noteNumber = 0;
     int velocity = 0;
@@ -31,13 +31,13 @@ struct MidiFileSummary
 
     // What the note figures above leave out. Range, lengths and most used notes are of
     // the pitched notes; channel 10's keys are drums, counted by name.
-    std::map<int, int> notesPerChannel;   // channel (1-16) to the notes struck on it
-    juce::String drumHitsText;            // "Closed hi-hat (8x), Kick (3x)", empty without drums
-    double tempoBpm = 0.0;                // the file's first tempo; 0 when it names none
-    int tempoChanges = 0;                 // later tempo events with another tempo
-    juce::String timeSignatureText;       // the file's first, "3/4"; empty when it names none
+    std::map<int, int> notesPerChannel; // channel (1-16) to the notes struck on it
+    juce::String drumHitsText;          // "Closed hi-hat (8x), Kick (3x)", empty without drums
+    double tempoBpm = 0.0;              // the file's first tempo; 0 when it names none
+    int tempoChanges = 0;               // later tempo events with another tempo
+    juce::String timeSignatureText;     // the file's first, "3/4"; empty when it names none
     bool timeSignatureChanges = false;
-    juce::String keyEstimateText;         // "A minor", from the pitched notes; empty without them
+    juce::String keyEstimateText; // "A minor", from the pitched notes; empty without them
 };
 
 // Summarises a file whose time stamps are already in seconds. Every note-on is a note,
@@ -51,8 +51,8 @@ MidiFileSummary summariseMidi (const juce::MidiFile& fileInSeconds);
 enum class MidiReadOutcome
 {
     read,
-    couldNotOpen,  // "Error: Could not open MIDI file"
-    invalid        // "Error: Invalid MIDI file"
+    couldNotOpen, // "Error: Could not open MIDI file"
+    invalid       // "Error: Invalid MIDI file"
 };
 
 struct MidiFileReading
@@ -76,7 +76,7 @@ MidiFileReading readMidiFile (const juce::File& file);
 // The status line for an outcome ("MIDI loaded: 2 notes", or the error).
 juce::String midiStatusText (MidiReadOutcome outcome, int noteCount);
 
-extern const char* const noMidiContentText;  // the chat's answer to a file without notes
+extern const char* const noMidiContentText; // the chat's answer to a file without notes
 
 // How the file came: its question says "I just dropped" of a drop only.
 enum class MidiSource

@@ -24,8 +24,8 @@ bool isMidiRequest (const juce::String& trimmedText)
     };
 
     return containsAny ({ "generate", "create", "make", "write" })
-        && containsAny ({ "midi", "chord", "drum", "bass line", "bassline", "melody", "melodic",
-                          "arpeggio", "progression", "pattern", "bars", "beat" });
+        && containsAny ({ "midi", "chord", "drum", "bass line", "bassline", "melody", "melodic", "arpeggio",
+                          "progression", "pattern", "bars", "beat" });
 }
 
 juce::String midiTypeNamedIn (const juce::String& text)
@@ -41,13 +41,22 @@ juce::String midiTypeNamedIn (const juce::String& text)
     };
 
     static const TypeWord typeWords[] {
-        { "drum", true, "Drum Pattern" }, { "beat", false, "Drum Pattern" }, { "beats", false, "Drum Pattern" },
-        { "bass", false, "Bass Line" }, { "basses", false, "Bass Line" },
-        { "bassline", false, "Bass Line" }, { "basslines", false, "Bass Line" },
+        { "drum", true, "Drum Pattern" },
+        { "beat", false, "Drum Pattern" },
+        { "beats", false, "Drum Pattern" },
+        { "bass", false, "Bass Line" },
+        { "basses", false, "Bass Line" },
+        { "bassline", false, "Bass Line" },
+        { "basslines", false, "Bass Line" },
         { "chord", true, "Chord Progression" },
-        { "progression", false, "Chord Progression" }, { "progressions", false, "Chord Progression" },
-        { "melod", true, "Melody" }, { "lead", false, "Melody" }, { "leads", false, "Melody" },
-        { "arp", false, "Arpeggio" }, { "arps", false, "Arpeggio" }, { "arpeggi", true, "Arpeggio" },
+        { "progression", false, "Chord Progression" },
+        { "progressions", false, "Chord Progression" },
+        { "melod", true, "Melody" },
+        { "lead", false, "Melody" },
+        { "leads", false, "Melody" },
+        { "arp", false, "Arpeggio" },
+        { "arps", false, "Arpeggio" },
+        { "arpeggi", true, "Arpeggio" },
     };
 
     auto typeOf = [] (const juce::String& word) -> const char*
@@ -169,8 +178,8 @@ juce::String buildMidiRequestText (const MidiDialogChoices& choices)
     if (bars < 1)
         bars = 4;
 
-    auto request = "Generate a " + juce::String (bars) + "-bar " + choices.type.toLowerCase()
-                 + " in " + choices.key + " at " + choices.tempo + " BPM";
+    auto request = "Generate a " + juce::String (bars) + "-bar " + choices.type.toLowerCase() + " in " + choices.key
+        + " at " + choices.tempo + " BPM";
 
     if (choices.instrument != genericInstrumentChoice)
         request << " optimized for " << choices.instrument;
@@ -182,11 +191,11 @@ juce::String buildMidiRequestText (const MidiDialogChoices& choices)
 }
 
 //------------------------------------------------------------------------------
-const juce::StringArray genericStyleWords {
-    "ambient", "electronic", "house", "techno", "jazz", "rock", "pop", "classical", "hip hop", "trap",
-    "edm", "dubstep", "chill", "lofi", "lo-fi", "neo-soul", "rnb", "r&b", "indie", "folk",
-    "downtempo", "deep", "progressive", "minimal", "trance"
-};
+const juce::StringArray genericStyleWords { "ambient",   "electronic", "house",       "techno",  "jazz",
+                                            "rock",      "pop",        "classical",   "hip hop", "trap",
+                                            "edm",       "dubstep",    "chill",       "lofi",    "lo-fi",
+                                            "neo-soul",  "rnb",        "r&b",         "indie",   "folk",
+                                            "downtempo", "deep",       "progressive", "minimal", "trance" };
 
 namespace
 {
@@ -280,14 +289,21 @@ namespace
 {
     juce::String exampleProgression()
     {
-        struct Chord { int notes[3]; int startBeat; };
-        const Chord chords[] { { { 48, 52, 55 }, 0 }, { { 43, 47, 50 }, 4 }, { { 45, 48, 52 }, 8 }, { { 41, 45, 48 }, 12 } };
+        struct Chord
+        {
+            int notes[3];
+            int startBeat;
+        };
+        const Chord chords[] {
+            { { 48, 52, 55 }, 0 }, { { 43, 47, 50 }, 4 }, { { 45, 48, 52 }, 8 }, { { 41, 45, 48 }, 12 }
+        };
         const int velocities[] { 80, 75, 75 };
 
         juce::StringArray noteLines;
         for (const auto& chord : chords)
             for (int i = 0; i < 3; ++i)
-                noteLines.add ("    {\"noteNumber\": " + juce::String (chord.notes[i]) + ", \"velocity\": " + juce::String (velocities[i])
+                noteLines.add ("    {\"noteNumber\": " + juce::String (chord.notes[i])
+                               + ", \"velocity\": " + juce::String (velocities[i])
                                + ", \"startBeat\": " + juce::String (chord.startBeat) + ", \"durationBeats\": 4}");
 
         return "{\n"
@@ -297,9 +313,10 @@ namespace
                "  \"isMinor\": false,\n"
                "  \"bars\": 4,\n"
                "  \"notes\": [\n"
-             + noteLines.joinIntoString (",\n") + "\n"
-               "  ]\n"
-               "}";
+            + noteLines.joinIntoString (",\n")
+            + "\n"
+              "  ]\n"
+              "}";
     }
 
     juce::String composePrompt()
@@ -336,8 +353,10 @@ namespace
             "- Use type: \"melody\" in JSON\n"
             "- Use appropriate octave: C4-C5 range (60-72) typical\n"
             "- Vary note durations: whole=4, half=2, quarter=1, eighth=0.5, sixteenth=0.25\n"
-            "- For 8 bars, use startBeat values 0 through 31 (8 bars " + juce::String::charToString ((juce::juce_wchar) 0x00D7) + " 4 beats)\n"
-            "- Follow requested style/artist characteristics",
+            "- For 8 bars, use startBeat values 0 through 31 (8 bars "
+                + juce::String::charToString ((juce::juce_wchar) 0x00D7)
+                + " 4 beats)\n"
+                  "- Follow requested style/artist characteristics",
             "STYLE CHARACTERISTICS:\n"
             "- Bonobo style: Organic, flowing, minor key, syncopated, 90-110 BPM, 8ths and 16ths\n"
             "- Tycho style: Ambient, warm, major/minor, sustained notes, 100-120 BPM\n"
@@ -370,9 +389,8 @@ juce::String withStyleResearch (const juce::String& systemPrompt, const juce::St
     if (research.isEmpty())
         return systemPrompt;
 
-    return systemPrompt + "\n\n## STYLE RESEARCH FROM WEB\n" + research
-         + "\nUse this research to accurately match " + styleReference
-         + "'s style characteristics (tempo, rhythm, note patterns, intervals, mood).";
+    return systemPrompt + "\n\n## STYLE RESEARCH FROM WEB\n" + research + "\nUse this research to accurately match "
+        + styleReference + "'s style characteristics (tempo, rhythm, note patterns, intervals, mood).";
 }
 
 //------------------------------------------------------------------------------
@@ -380,7 +398,8 @@ MidiReply interpretMidiReply (int statusCode, const juce::String& responseText, 
                               const ai::ErrorContext& context)
 {
     if (statusCode != 200)
-        return { std::nullopt, "Error: " + juce::String (statusCode), ai::apiErrorReportForReply (statusCode, responseText, context) };
+        return { std::nullopt, "Error: " + juce::String (statusCode),
+                 ai::apiErrorReportForReply (statusCode, responseText, context) };
 
     const auto answer = ai::extractAIResponse (responseText, provider);
     if (responseText.isEmpty() || answer == ai::parseFailureText)

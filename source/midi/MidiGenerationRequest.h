@@ -29,9 +29,9 @@ juce::String midiTypeNamedIn (const juce::String& text);
 
 //------------------------------------------------------------------------------
 // The "Generate MIDI" dialog's lists.
-extern const juce::StringArray midiTypeChoices;     // "Chord Progression", ..., "Arpeggio"
-extern const juce::StringArray barChoices;          // "4 bars", "8 bars", "16 bars"
-extern const char* const genericInstrumentChoice;   // "Generic / Any Synth"
+extern const juce::StringArray midiTypeChoices;   // "Chord Progression", ..., "Arpeggio"
+extern const juce::StringArray barChoices;        // "4 bars", "8 bars", "16 bars"
+extern const char* const genericInstrumentChoice; // "Generic / Any Synth"
 
 // "C Major", "C Minor", "C# Major", ... "B Minor".
 juce::StringArray keyChoices();
@@ -47,7 +47,7 @@ struct MidiDialogDefaults
     bool tempoKnown = false;
     juce::String tempoText { "120" };
     bool keyKnown = false;
-    int keyChoiceIndex = 0;     // into keyChoices()
+    int keyChoiceIndex = 0; // into keyChoices()
 
     // Asked from typed text: the type it names (into midiTypeChoices) and the text itself
     // as the style notes; the dialog can then send the text to the chat instead.
@@ -58,8 +58,8 @@ struct MidiDialogDefaults
 
 struct ImportedTempoAndKey
 {
-    float bpm = 0.0f;           // 0: none
-    int keyRoot = -1;           // -1: none
+    float bpm = 0.0f; // 0: none
+    int keyRoot = -1; // -1: none
     bool isMinor = false;
 };
 
@@ -75,12 +75,12 @@ juce::String keyFieldLabel (const MidiDialogDefaults& defaults);
 // The dialog's answers, as the user left them.
 struct MidiDialogChoices
 {
-    juce::String type;          // an item of midiTypeChoices
-    juce::String tempo;         // as typed
-    juce::String key;           // an item of keyChoices()
-    juce::String bars;          // an item of barChoices
+    juce::String type;  // an item of midiTypeChoices
+    juce::String tempo; // as typed
+    juce::String key;   // an item of keyChoices()
+    juce::String bars;  // an item of barChoices
     juce::String instrument;
-    juce::String notes;         // style notes, may be empty
+    juce::String notes; // style notes, may be empty
 };
 
 // "Generate a 8-bar chord progression in A Minor at 123 BPM optimized for Diva. Style: dark"

@@ -8,8 +8,7 @@ namespace midi
 const char* const researchingStyleStatus = "Researching style...";
 const char* const generatingMidiStatus = "Generating MIDI...";
 
-GenerationOutcome runGeneration (const GenerationJob& job,
-                                 const std::function<void (const juce::String&)>& onStatus,
+GenerationOutcome runGeneration (const GenerationJob& job, const std::function<void (const juce::String&)>& onStatus,
                                  const ai::ExchangeLimits& limits)
 {
     GenerationOutcome outcome;
@@ -21,7 +20,8 @@ GenerationOutcome runGeneration (const GenerationJob& job,
         if (onStatus)
             onStatus (researchingStyleStatus);
 
-        const auto response = ai::performWebSearch (ai::styleSearchQuery (styleReference), job.webSearchKey, job.webSearchBaseUrl);
+        const auto response =
+            ai::performWebSearch (ai::styleSearchQuery (styleReference), job.webSearchKey, job.webSearchBaseUrl);
         outcome.research = ai::formatStyleResearch (styleReference, response);
         systemPrompt = withStyleResearch (systemPrompt, styleReference, outcome.research);
 

@@ -19,16 +19,16 @@ struct GenerationJob
 {
     ai::ProviderEndpoint endpoint;
     juce::String apiKey;
-    juce::String request;           // the sentence the chat shows, sent as the one turn
-    juce::String styleName;         // the style chosen in the window
-    juce::String webSearchKey;      // blank: no research
-    juce::String webSearchBaseUrl;  // empty: the service's own
+    juce::String request;          // the sentence the chat shows, sent as the one turn
+    juce::String styleName;        // the style chosen in the window
+    juce::String webSearchKey;     // blank: no research
+    juce::String webSearchBaseUrl; // empty: the service's own
 };
 
 struct GenerationOutcome
 {
     MidiReply reply;
-    int statusCode = 0;             // the AI request's; 0 when nothing came back
+    int statusCode = 0; // the AI request's; 0 when nothing came back
 
     // What the web research added to the prompt; empty when no search ran, or it failed
     // or found nothing.
@@ -36,8 +36,8 @@ struct GenerationOutcome
 };
 
 // The status line while the research runs, and again once it is done.
-extern const char* const researchingStyleStatus;    // "Researching style..."
-extern const char* const generatingMidiStatus;      // "Generating MIDI..."
+extern const char* const researchingStyleStatus; // "Researching style..."
+extern const char* const generatingMidiStatus;   // "Generating MIDI..."
 
 // Blocking, for a worker. When the request names a style (findStyleReference) and a
 // search key is set, onStatus hears researchingStyleStatus, the search runs, and then

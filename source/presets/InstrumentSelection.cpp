@@ -8,19 +8,74 @@ const char* const placeholderItemText = "-- Select Instrument --";
 
 std::set<juce::String> builtInEffectNames()
 {
-    return {
-        "Adaptive Limiter", "Amp Designer", "AutoFilter", "Bass Amp Designer", "Bitcrusher", "Channel EQ",
-        "Chorus", "Clip Distortion", "Compressor", "DeEsser", "Delay Designer", "Direction Mixer", "Distortion",
-        "Distortion II", "Echo", "Enveloper", "EVOC 20 FilterBank", "EVOC 20 TrackOscillator", "Exciter",
-        "Expander", "Flanger", "Fuzz-Wah", "Gain", "Graphic EQ", "Guitar Amp Pro", "Limiter", "Linear Phase EQ",
-        "Match EQ", "Modulation Delay", "Multipressor", "Noise Gate", "Overdrive", "Pedalboard", "Phaser",
-        "Pitch Correction", "Pitch Shifter", "Platinumverb", "Ringshifter", "Rotor Cabinet", "Sample Delay",
-        "Scanner Vibrato", "Silververb", "Single Band EQ", "Space Designer", "Spectral Gate", "Spreader",
-        "Stereo Delay", "Stereo Spread", "SubBass", "Tape Delay", "Test Oscillator", "Tremolo",
-        "Vocal Transformer", "Vocoder", "Analog Basic", "Analog Mono", "Analog Pad", "Analog Swirl",
-        "Analog Sync", "API-560", "Abbey Road Chambers", "Abbey Road Plates", "Abbey Road Saturator",
-        "Abbey Road Vinyl", "Abbey Road Vinyl Light", "API-2500", "AVerb", "Quorvane"
-    };
+    return { "Adaptive Limiter",
+             "Amp Designer",
+             "AutoFilter",
+             "Bass Amp Designer",
+             "Bitcrusher",
+             "Channel EQ",
+             "Chorus",
+             "Clip Distortion",
+             "Compressor",
+             "DeEsser",
+             "Delay Designer",
+             "Direction Mixer",
+             "Distortion",
+             "Distortion II",
+             "Echo",
+             "Enveloper",
+             "EVOC 20 FilterBank",
+             "EVOC 20 TrackOscillator",
+             "Exciter",
+             "Expander",
+             "Flanger",
+             "Fuzz-Wah",
+             "Gain",
+             "Graphic EQ",
+             "Guitar Amp Pro",
+             "Limiter",
+             "Linear Phase EQ",
+             "Match EQ",
+             "Modulation Delay",
+             "Multipressor",
+             "Noise Gate",
+             "Overdrive",
+             "Pedalboard",
+             "Phaser",
+             "Pitch Correction",
+             "Pitch Shifter",
+             "Platinumverb",
+             "Ringshifter",
+             "Rotor Cabinet",
+             "Sample Delay",
+             "Scanner Vibrato",
+             "Silververb",
+             "Single Band EQ",
+             "Space Designer",
+             "Spectral Gate",
+             "Spreader",
+             "Stereo Delay",
+             "Stereo Spread",
+             "SubBass",
+             "Tape Delay",
+             "Test Oscillator",
+             "Tremolo",
+             "Vocal Transformer",
+             "Vocoder",
+             "Analog Basic",
+             "Analog Mono",
+             "Analog Pad",
+             "Analog Swirl",
+             "Analog Sync",
+             "API-560",
+             "Abbey Road Chambers",
+             "Abbey Road Plates",
+             "Abbey Road Saturator",
+             "Abbey Road Vinyl",
+             "Abbey Road Vinyl Light",
+             "API-2500",
+             "AVerb",
+             "Quorvane" };
 }
 
 std::map<juce::String, int> countPresetsByInstrument (const std::vector<PresetInfo>& presets)
@@ -51,7 +106,8 @@ ai::InstrumentsForPrompt instrumentsForPrompt (const std::vector<PresetInfo>& pr
 int countPresetsFor (const std::vector<PresetInfo>& presets, const juce::String& instrument)
 {
     return (int) std::count_if (presets.begin(), presets.end(),
-                                [&instrument] (const PresetInfo& preset) { return preset.instrumentName == instrument; });
+                                [&instrument] (const PresetInfo& preset)
+                                { return preset.instrumentName == instrument; });
 }
 
 juce::String makersOf (const std::vector<PresetInfo>& presets, const juce::String& instrument)
@@ -89,7 +145,8 @@ juce::String instrumentFromItemText (const juce::String& itemText)
 
 juce::String scanStatusText (size_t presetCount)
 {
-    return presetCount == 0 ? juce::String ("Ready (no presets)") : juce::String ((juce::int64) presetCount) + " presets";
+    return presetCount == 0 ? juce::String ("Ready (no presets)")
+                            : juce::String ((juce::int64) presetCount) + " presets";
 }
 
 juce::String selectionStatusText (const juce::String& instrument, int presetCount)

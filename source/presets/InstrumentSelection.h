@@ -14,7 +14,7 @@ namespace presets
 constexpr int instrumentListingThreshold = 50;
 
 constexpr int placeholderItemId = 1;
-extern const char* const placeholderItemText;   // "-- Select Instrument --"
+extern const char* const placeholderItemText; // "-- Select Instrument --"
 
 // Logic Pro's effect and utility plug-ins and this plug-in: presets found for them do
 // not make them instruments.
@@ -36,7 +36,7 @@ juce::String makersOf (const std::vector<PresetInfo>& presets, const juce::Strin
 
 struct SelectorItem
 {
-    juce::String text;   // "Diva (312)"
+    juce::String text; // "Diva (312)"
     int id;
 
     bool operator== (const SelectorItem& other) const { return text == other.text && id == other.id; }

@@ -26,7 +26,7 @@ std::optional<juce::String> recommendationRefusal (const std::vector<PresetInfo>
 juce::String recommendationRequestText (const juce::String& instrument, const juce::String& styleName);
 
 // The question sent after the system prompt.
-extern const char* const recommendationQuestion;   // "Which presets from my list do you recommend?"
+extern const char* const recommendationQuestion; // "Which presets from my list do you recommend?"
 
 // The research block appears only when the search found something; without it the
 // prompt says nothing of research.
@@ -54,11 +54,11 @@ struct RecommendationOutcome
 // Blocking, for a worker: research (the preset research text for instrument and style;
 // empty when the search failed or found nothing), then onResearched, then the request to
 // the job's provider through the one exchange.
-RecommendationOutcome runRecommendation (const RecommendationJob& job,
-                                         const std::function<juce::String (const juce::String& instrument,
-                                                                           const juce::String& styleName)>& research,
-                                         const std::function<void()>& onResearched,
-                                         const ai::ExchangeLimits& limits = ai::ExchangeLimits::forConversation());
+RecommendationOutcome runRecommendation (
+    const RecommendationJob& job,
+    const std::function<juce::String (const juce::String& instrument, const juce::String& styleName)>& research,
+    const std::function<void()>& onResearched,
+    const ai::ExchangeLimits& limits = ai::ExchangeLimits::forConversation());
 
 struct RecommendationReport
 {
@@ -77,7 +77,8 @@ struct RecommendationReport
 // What the status line and the chat show for a finished recommendation. The status line
 // names the instrument selected when the answer arrives.
 // An error reads as the chat's other error reports (ai::apiErrorReport).
-RecommendationReport reportRecommendation (const RecommendationOutcome& outcome, const juce::String& selectedInstrumentNow,
+RecommendationReport reportRecommendation (const RecommendationOutcome& outcome,
+                                           const juce::String& selectedInstrumentNow,
                                            const ai::ErrorContext& context = {});
 
 // "<instrument> recommendations"

@@ -29,7 +29,7 @@ struct PresetRoot
 
 struct PresetLocations
 {
-    std::vector<PresetRoot> roots;   // scanned in this order
+    std::vector<PresetRoot> roots; // scanned in this order
 
     // Accepted extensions, without the dot, compared ignoring case.
     juce::StringArray extensions;

@@ -10,22 +10,21 @@
 #include <utility>
 
 #if JUCE_MAC || JUCE_LINUX || JUCE_BSD
- #define QUORVANE_POSIX_FOLDER_LISTING 1
- #include <dirent.h>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#define QUORVANE_POSIX_FOLDER_LISTING 1
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #else
- #define QUORVANE_POSIX_FOLDER_LISTING 0
+#define QUORVANE_POSIX_FOLDER_LISTING 0
 #endif
 
 namespace presets
 {
 namespace
 {
-    const char* const skippedFolderNames[] {
-        "Tutorials", "Third Party", "Samples", "FactoryEdit", "Documentation", "Manuals", "Icons", "Resources"
-    };
+    const char* const skippedFolderNames[] { "Tutorials",     "Third Party", "Samples", "FactoryEdit",
+                                             "Documentation", "Manuals",     "Icons",   "Resources" };
 
     bool isSkippedName (const char* name)
     {
@@ -48,8 +47,7 @@ namespace
     class FileRules
     {
     public:
-        FileRules (const juce::StringArray& accepted, bool extensionless)
-            : allowExtensionless (extensionless)
+        FileRules (const juce::StringArray& accepted, bool extensionless) : allowExtensionless (extensionless)
         {
             for (const auto& extension : accepted)
                 extensions.push_back (extension.toLowerCase().toStdString());
@@ -63,7 +61,8 @@ namespace
                 const auto extensionLength = length - (size_t) (extension - name);
 
                 for (const auto& accepted : extensions)
-                    if (accepted.size() == extensionLength && strncasecmp (extension, accepted.c_str(), extensionLength) == 0)
+                    if (accepted.size() == extensionLength
+                        && strncasecmp (extension, accepted.c_str(), extensionLength) == 0)
                         return true;
 
                 return false;
@@ -117,7 +116,7 @@ namespace
     struct PendingFolder
     {
         std::string path;
-        juce::String owner;    // empty only for the root of a collection
+        juce::String owner; // empty only for the root of a collection
     };
 
     bool isCancelled (const ScanControl* control)
@@ -160,7 +159,8 @@ namespace
 
             std::optional<FolderContext> context;
 
-            const bool entered = listing.forEachChild (folder.path,
+            const bool entered = listing.forEachChild (
+                folder.path,
                 [&] (const char* name, size_t length, bool isFolder)
                 {
                     if (isFolder)
@@ -189,21 +189,21 @@ namespace
         return found;
     }
 
-   #if QUORVANE_POSIX_FOLDER_LISTING
+#if QUORVANE_POSIX_FOLDER_LISTING
     // opendir/readdir with the entry types the file system reports, so that files
     // cost no extra system call; only links (and file systems that give no type) are
     // looked at with stat.
     class SystemListing
     {
     public:
-        template <typename Visit>
-        bool forEachChild (const std::string& path, Visit&& visit)
+        template <typename Visit> bool forEachChild (const std::string& path, Visit&& visit)
         {
             const int fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0)
                 return false;
 
-            struct stat info {};
+            struct stat info
+            {};
             if (::fstat (fd, &info) != 0 || ! entered.insert ({ info.st_dev, info.st_ino }).second)
             {
                 ::close (fd);
@@ -227,7 +227,8 @@ namespace
 
                 if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
                 {
-                    struct stat target {};
+                    struct stat target
+                    {};
                     const auto childPath = path + "/" + name;
 
                     // A link that leads nowhere is listed as a file, as a folder
@@ -248,21 +249,21 @@ namespace
     private:
         std::set<std::pair<dev_t, ino_t>> entered;
     };
-   #endif
+#endif
 
     // JUCE's listing, for platforms without the one above. A folder's identity is the
     // path its links resolve to.
     class PortableListing
     {
     public:
-        template <typename Visit>
-        bool forEachChild (const std::string& path, Visit&& visit)
+        template <typename Visit> bool forEachChild (const std::string& path, Visit&& visit)
         {
             const juce::File folder (fromUtf8 (path.data(), path.size()));
             if (! folder.isDirectory() || ! entered.insert (resolved (folder)).second)
                 return false;
 
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
             {
                 const auto name = entry.getFile().getFileName();
                 const auto* utf8 = name.toRawUTF8();
@@ -284,11 +285,11 @@ namespace
         std::set<juce::String> entered;
     };
 
-   #if QUORVANE_POSIX_FOLDER_LISTING
+#if QUORVANE_POSIX_FOLDER_LISTING
     using DefaultListing = SystemListing;
-   #else
+#else
     using DefaultListing = PortableListing;
-   #endif
+#endif
 }
 
 bool isSkippedFolderName (const juce::String& name)
@@ -301,20 +302,16 @@ bool isFactoryPath (const juce::String& path)
     return (path.contains ("/Library/") || path.startsWith ("/usr/")) && ! path.contains ("User");
 }
 
-std::vector<PresetInfo> scanDirectoryForPresets (const juce::File& folder,
-                                                 const juce::String& instrumentName,
-                                                 bool allowExtensionless,
-                                                 const juce::StringArray& extensions,
+std::vector<PresetInfo> scanDirectoryForPresets (const juce::File& folder, const juce::String& instrumentName,
+                                                 bool allowExtensionless, const juce::StringArray& extensions,
                                                  ScanControl* control)
 {
     return walk<DefaultListing> (folder.getFullPathName().toStdString(), instrumentName,
                                  FileRules (extensions, allowExtensionless), control);
 }
 
-std::vector<PresetInfo> scanWithPortableListing (const juce::File& folder,
-                                                 const juce::String& instrumentName,
-                                                 bool allowExtensionless,
-                                                 const juce::StringArray& extensions)
+std::vector<PresetInfo> scanWithPortableListing (const juce::File& folder, const juce::String& instrumentName,
+                                                 bool allowExtensionless, const juce::StringArray& extensions)
 {
     return walk<PortableListing> (folder.getFullPathName().toStdString(), instrumentName,
                                   FileRules (extensions, allowExtensionless), nullptr);
@@ -380,12 +377,13 @@ std::vector<PresetInfo> scanPresetDirectories (const PresetLocations& locations,
 
 void sortPresets (std::vector<PresetInfo>& presets)
 {
-    std::sort (presets.begin(), presets.end(), [] (const PresetInfo& a, const PresetInfo& b)
-    {
-        const auto byInstrument = a.instrumentName.compare (b.instrumentName);
-        if (byInstrument != 0)
-            return byInstrument < 0;
-        return a.presetName.compare (b.presetName) < 0;
-    });
+    std::sort (presets.begin(), presets.end(),
+               [] (const PresetInfo& a, const PresetInfo& b)
+               {
+                   const auto byInstrument = a.instrumentName.compare (b.instrumentName);
+                   if (byInstrument != 0)
+                       return byInstrument < 0;
+                   return a.presetName.compare (b.presetName) < 0;
+               });
 }
 } // namespace presets

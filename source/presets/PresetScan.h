@@ -29,18 +29,14 @@ struct ScanControl
 // skipped ones ("Samples", "Manuals", ...) or starting with "." are not entered; the
 // folder itself is skipped for the first kind only, so that a per-user root may be a
 // hidden folder. A cancelled scan stops at the next folder and returns what it found.
-std::vector<PresetInfo> scanDirectoryForPresets (const juce::File& folder,
-                                                 const juce::String& instrumentName,
-                                                 bool allowExtensionless,
-                                                 const juce::StringArray& extensions,
+std::vector<PresetInfo> scanDirectoryForPresets (const juce::File& folder, const juce::String& instrumentName,
+                                                 bool allowExtensionless, const juce::StringArray& extensions,
                                                  ScanControl* control = nullptr);
 
 // The same walk on JUCE's folder listing, which platforms without opendir use; here
 // for comparing the two.
-std::vector<PresetInfo> scanWithPortableListing (const juce::File& folder,
-                                                 const juce::String& instrumentName,
-                                                 bool allowExtensionless,
-                                                 const juce::StringArray& extensions);
+std::vector<PresetInfo> scanWithPortableListing (const juce::File& folder, const juce::String& instrumentName,
+                                                 bool allowExtensionless, const juce::StringArray& extensions);
 
 // The roots in table order (missing ones skipped), then sorted. A file below two roots
 // that contain each other is listed once per root.

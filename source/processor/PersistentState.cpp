@@ -5,71 +5,71 @@
 #include <algorithm>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
 {
-    // One of XML's own five entities or a character reference: all that JUCE writes.
-    bool isReference (const juce::String& text, int ampersand)
-    {
-        const auto rest = text.substring (ampersand + 1, ampersand + 12);
+// One of XML's own five entities or a character reference: all that JUCE writes.
+bool isReference (const juce::String& text, int ampersand)
+{
+    const auto rest = text.substring (ampersand + 1, ampersand + 12);
 
-        for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-            if (rest.startsWith (entity))
-                return true;
+    for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        if (rest.startsWith (entity))
+            return true;
 
-        auto p = rest.getCharPointer();
-        if (*p != '#')
-            return false;
+    auto p = rest.getCharPointer();
+    if (*p != '#')
+        return false;
 
+    ++p;
+    const auto hex = *p == 'x' || *p == 'X';
+    if (hex)
         ++p;
-        const auto hex = *p == 'x' || *p == 'X';
-        if (hex)
-            ++p;
 
-        int count = 0;
-        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
-            ++count;
+    int count = 0;
+    for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+        ++count;
 
-        // Longer numbers overflow the reader's integer.
-        return count > 0 && count <= (hex ? 6 : 7) && *p == ';';
-    }
+    // Longer numbers overflow the reader's integer.
+    return count > 0 && count <= (hex ? 6 : 7) && *p == ';';
+}
 
-    // JUCE's XML reader (7.0.5) reads past the end of its text on a malformed UTF-8
-    // sequence, an unfinished character reference or an entity it does not know,
-    // misreads some entity declarations of a document type, can loop for ever on a
-    // processing instruction inside an element, and from a file follows a document type
-    // to other files. A state blob and a settings file hold one element with attributes,
-    // as JUCE writes it: text with anything more (a document type, a comment or CDATA
-    // section, a processing instruction after the declaration, an entity of its own, an
-    // unfinished reference) is refused before the reader sees it, and so is text nested
-    // deeper than the reader's recursion can take.
-    bool isPlainXml (const juce::String& text)
+// JUCE's XML reader (7.0.5) reads past the end of its text on a malformed UTF-8
+// sequence, an unfinished character reference or an entity it does not know,
+// misreads some entity declarations of a document type, can loop for ever on a
+// processing instruction inside an element, and from a file follows a document type
+// to other files. A state blob and a settings file hold one element with attributes,
+// as JUCE writes it: text with anything more (a document type, a comment or CDATA
+// section, a processing instruction after the declaration, an entity of its own, an
+// unfinished reference) is refused before the reader sees it, and so is text nested
+// deeper than the reader's recursion can take.
+bool isPlainXml (const juce::String& text)
+{
+    if (! text::xmlNestsWithinLimit (text))
+        return false;
+
+    auto body = text.trimStart();
+    if (body.startsWith ("<?xml"))
     {
-        if (! text::xmlNestsWithinLimit (text))
+        const auto end = body.indexOf ("?>");
+        if (end < 0)
             return false;
-
-        auto body = text.trimStart();
-        if (body.startsWith ("<?xml"))
-        {
-            const auto end = body.indexOf ("?>");
-            if (end < 0)
-                return false;
-            body = body.substring (end + 2);
-        }
-
-        if (body.contains ("<!") || body.contains ("<?"))
-            return false;
-
-        for (auto ampersand = body.indexOfChar ('&'); ampersand >= 0; ampersand = body.indexOfChar (ampersand + 1, '&'))
-            if (! isReference (body, ampersand))
-                return false;
-
-        return true;
+        body = body.substring (end + 2);
     }
+
+    if (body.contains ("<!") || body.contains ("<?"))
+        return false;
+
+    for (auto ampersand = body.indexOfChar ('&'); ampersand >= 0; ampersand = body.indexOfChar (ampersand + 1, '&'))
+        if (! isReference (body, ampersand))
+            return false;
+
+    return true;
+}
 }
 
 namespace HostStateBlob
@@ -145,8 +145,7 @@ std::optional<HostState> read (const void* data, int sizeInBytes)
     if (! text::jsonNestsWithinLimit (tree.getProperty ("chatHistory").toString()))
         return std::nullopt;
 
-    HostState state { tree.getProperty ("apiKey").toString(),
-                      tree.getProperty ("chatHistory").toString(),
+    HostState state { tree.getProperty ("apiKey").toString(), tree.getProperty ("chatHistory").toString(),
                       std::nullopt };
 
     const auto width = editorSide (tree.getProperty ("editorWidth"));
@@ -171,9 +170,9 @@ namespace
     };
 
     constexpr ServiceAttributes serviceAttributes[] {
-        { AIProvider::OpenAI,    "openaiBaseUrl",    "openaiModel",    "openaiContextChars" },
+        { AIProvider::OpenAI, "openaiBaseUrl", "openaiModel", "openaiContextChars" },
         { AIProvider::Anthropic, "anthropicBaseUrl", "anthropicModel", "anthropicContextChars" },
-        { AIProvider::Google,    "googleBaseUrl",    "googleModel",    "googleContextChars" },
+        { AIProvider::Google, "googleBaseUrl", "googleModel", "googleContextChars" },
     };
 
     constexpr const char* webSearchKeyAttribute = "webSearchKey";
@@ -262,8 +261,7 @@ static bool writeOwnerOnly (const juce::File& target, const juce::String& text)
                                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
                                              + target.getFileExtension());
 
-    const int fd = ::open (temp.getFullPathName().toRawUTF8(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
@@ -273,7 +271,11 @@ static bool writeOwnerOnly (const juce::File& target, const juce::String& text)
     while (written < bytes.size())
     {
         const auto n = ::write (fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) { ok = false; break; }
+        if (n <= 0)
+        {
+            ok = false;
+            break;
+        }
         written += (size_t) n;
     }
 
@@ -297,16 +299,16 @@ bool save (const juce::File& folder, const StoredSettings& settings)
         if (! folder.createDirectory())
             return false;
 
-       #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
         ::chmod (folder.getFullPathName().toRawUTF8(), S_IRWXU);
-       #endif
+#endif
     }
 
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
     return writeOwnerOnly (fileIn (folder), toText (settings));
-   #else
+#else
     return fileIn (folder).replaceWithText (toText (settings));
-   #endif
+#endif
 }
 StoredSettings merge (const StoredSettings& base, const StoredSettings& ours, const StoredSettings& theirs)
 {
@@ -335,22 +337,23 @@ Stamp stampOf (const juce::File& settingsFile)
 {
     Stamp stamp;
 
-   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    struct stat info {};
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    struct stat info
+    {};
     if (::stat (settingsFile.getFullPathName().toRawUTF8(), &info) != 0)
         return stamp;
 
     stamp.exists = true;
     stamp.identity = (juce::int64) info.st_ino;
     stamp.size = (juce::int64) info.st_size;
-    #if JUCE_MAC
-     stamp.modified = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
-     stamp.changed = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
-    #else
-     stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-     stamp.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
-    #endif
-   #else
+#if JUCE_MAC
+    stamp.modified = (juce::int64) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+    stamp.changed = (juce::int64) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+#else
+    stamp.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+#endif
+#else
     if (! settingsFile.exists())
         return stamp;
 
@@ -358,7 +361,7 @@ Stamp stampOf (const juce::File& settingsFile)
     stamp.size = settingsFile.getSize();
     stamp.modified = settingsFile.getLastModificationTime().toMilliseconds();
     stamp.changed = settingsFile.getCreationTime().toMilliseconds();
-   #endif
+#endif
 
     return stamp;
 }

@@ -11,8 +11,8 @@
 
 namespace
 {
-    // Instances alive in this process (a host may run several, on one message thread).
-    std::atomic<int> liveInstances { 0 };
+// Instances alive in this process (a host may run several, on one message thread).
+std::atomic<int> liveInstances { 0 };
 }
 
 QuorvaneProcessor::QuorvaneProcessor (const juce::File& folder)
@@ -45,24 +45,52 @@ QuorvaneProcessor::~QuorvaneProcessor()
         ai::callOffAllExchanges();
 }
 
-const juce::String QuorvaneProcessor::getName() const { return "Quorvane"; }
-bool QuorvaneProcessor::acceptsMidi() const { return true; }
-bool QuorvaneProcessor::producesMidi() const { return false; }
-bool QuorvaneProcessor::isMidiEffect() const { return false; }
-double QuorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
-int QuorvaneProcessor::getNumPrograms() { return 1; }
-int QuorvaneProcessor::getCurrentProgram() { return 0; }
-void QuorvaneProcessor::setCurrentProgram (int) {}
+const juce::String QuorvaneProcessor::getName() const
+{
+    return "Quorvane";
+}
+bool QuorvaneProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool QuorvaneProcessor::producesMidi() const
+{
+    return false;
+}
+bool QuorvaneProcessor::isMidiEffect() const
+{
+    return false;
+}
+double QuorvaneProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+int QuorvaneProcessor::getNumPrograms()
+{
+    return 1;
+}
+int QuorvaneProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void QuorvaneProcessor::setCurrentProgram (int)
+{}
 // Plug-in validators and hosts expect the one program to have a name; LV2 hosts show it
 // as the preset's label.
-const juce::String QuorvaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
-void QuorvaneProcessor::changeProgramName (int, const juce::String&) {}
-void QuorvaneProcessor::releaseResources() {}
+const juce::String QuorvaneProcessor::getProgramName (int index)
+{
+    return index == 0 ? "Default" : juce::String();
+}
+void QuorvaneProcessor::changeProgramName (int, const juce::String&)
+{}
+void QuorvaneProcessor::releaseResources()
+{}
 
 void QuorvaneProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     Trace::append ("=== prepareToPlay called ===\n");
-    Trace::append ("sampleRate: " + analysis::formatGeneral (sampleRate) + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
+    Trace::append ("sampleRate: " + analysis::formatGeneral (sampleRate)
+                   + ", samplesPerBlock: " + juce::String (samplesPerBlock) + "\n");
     analysisEngine.prepare (sampleRate);
     Trace::append ("prepareToPlay finished\n\n");
 }
@@ -137,7 +165,10 @@ void QuorvaneProcessor::storeEditorSize (EditorSize size) noexcept
     if (size == defaultEditorSize && editorSize.load() == 0)
         return;
 
-    const auto side = [] (int value) { return (juce::uint32) juce::jlimit (1, HostStateBlob::largestEditorSide, value); };
+    const auto side = [] (int value)
+    {
+        return (juce::uint32) juce::jlimit (1, HostStateBlob::largestEditorSide, value);
+    };
     editorSize.store ((side (size.width) << 16) | side (size.height));
 }
 
@@ -182,14 +213,14 @@ bool QuorvaneProcessor::storeChatHistory (const juce::String& text, juce::uint64
 
 void QuorvaneProcessor::updateTrackProperties (const TrackProperties& properties)
 {
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     if (properties.name.has_value())
         trackName = *properties.name;
-   #else
+#else
     // Before JUCE 8 an unknown name arrives as an empty string.
     if (properties.name.isNotEmpty())
         trackName = properties.name;
-   #endif
+#endif
 }
 
 bool QuorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

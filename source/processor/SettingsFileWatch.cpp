@@ -1,6 +1,7 @@
 #include "processor/SettingsFileWatch.h"
 
-SettingsFileWatch::SettingsFileWatch (const juce::File& settingsFolder) : folder (settingsFolder) {}
+SettingsFileWatch::SettingsFileWatch (const juce::File& settingsFolder) : folder (settingsFolder)
+{}
 
 StoredSettings SettingsFileWatch::readAndRemember()
 {

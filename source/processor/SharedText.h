@@ -16,9 +16,21 @@ public:
     SharedText() = default;
     SharedText (const SharedText& other) : text (other.get()) {}
 
-    SharedText& operator= (const SharedText& other) { set (other.get()); return *this; }
-    SharedText& operator= (const juce::String& newText) { set (newText); return *this; }
-    SharedText& operator= (const char* newText) { set (juce::String (newText)); return *this; }
+    SharedText& operator= (const SharedText& other)
+    {
+        set (other.get());
+        return *this;
+    }
+    SharedText& operator= (const juce::String& newText)
+    {
+        set (newText);
+        return *this;
+    }
+    SharedText& operator= (const char* newText)
+    {
+        set (juce::String (newText));
+        return *this;
+    }
 
     juce::String get() const
     {

@@ -9,12 +9,12 @@
 // otherwise the line is dropped. Never call this from the audio thread.
 namespace Trace
 {
-    // "/tmp/quorvane_debug.log", or QUORVANE_TRACE_FILE when set (tests use it).
-    juce::File location();
+// "/tmp/quorvane_debug.log", or QUORVANE_TRACE_FILE when set (tests use it).
+juce::File location();
 
-    // Appends the text with every line feed written as CR LF. Failures are silent.
-    void append (const juce::String& text);
+// Appends the text with every line feed written as CR LF. Failures are silent.
+void append (const juce::String& text);
 
-    // The same, to an explicit file.
-    bool appendTo (const juce::File& file, const juce::String& text);
+// The same, to an explicit file.
+bool appendTo (const juce::File& file, const juce::String& text);
 }

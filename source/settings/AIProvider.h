@@ -16,8 +16,8 @@ inline juce::String providerToText (AIProvider provider)
     switch (provider)
     {
         case AIProvider::Anthropic: return "Anthropic";
-        case AIProvider::Google:    return "Google";
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return "Google";
+        case AIProvider::OpenAI: break;
     }
     return "OpenAI";
 }
@@ -25,7 +25,9 @@ inline juce::String providerToText (AIProvider provider)
 // Exact, case-sensitive match; anything unrecognised means OpenAI.
 inline AIProvider providerFromText (const juce::String& text)
 {
-    if (text == "Anthropic") return AIProvider::Anthropic;
-    if (text == "Google")    return AIProvider::Google;
+    if (text == "Anthropic")
+        return AIProvider::Anthropic;
+    if (text == "Google")
+        return AIProvider::Google;
     return AIProvider::OpenAI;
 }

@@ -5,8 +5,8 @@ ProviderService& ProviderServices::operator[] (AIProvider provider)
     switch (provider)
     {
         case AIProvider::Anthropic: return anthropic;
-        case AIProvider::Google:    return google;
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return google;
+        case AIProvider::OpenAI: break;
     }
     return openAI;
 }

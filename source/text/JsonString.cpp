@@ -11,7 +11,7 @@ juce::String jsonStringContent (const juce::String& text)
     {
         switch (c)
         {
-            case '"':  escaped << "\\\""; break;
+            case '"': escaped << "\\\""; break;
             case '\\': escaped << "\\\\"; break;
             case '\b': escaped << "\\b"; break;
             case '\f': escaped << "\\f"; break;

@@ -17,10 +17,26 @@ namespace
 
         size_t length = 0;
         juce::uint32 codePoint = 0, smallest = 0;
-        if ((lead & 0xe0) == 0xc0)      { length = 2; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { length = 3; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { length = 4; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else return 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            length = 2;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            length = 3;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            length = 4;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+            return 0;
 
         if (length > available)
             return 0;

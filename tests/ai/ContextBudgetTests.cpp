@@ -24,14 +24,18 @@ struct BudgetCase
 {
     const char* name;
     ai::ChatHistory history;
-    int budget;             // the prompt "P" x 100 and the message "M" x 10 take 110 of it
-    size_t firstKept;       // index of the oldest turn sent
+    int budget;       // the prompt "P" x 100 and the message "M" x 10 take 110 of it
+    size_t firstKept; // index of the oldest turn sent
     int leftOut;
 };
 
-void PrintTo (const BudgetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BudgetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class HistoryBudget : public ::testing::TestWithParam<BudgetCase> {};
+class HistoryBudget : public ::testing::TestWithParam<BudgetCase>
+{};
 
 TEST_P (HistoryBudget, SendsTheNewestTurnsThatFit)
 {
@@ -46,15 +50,21 @@ TEST_P (HistoryBudget, SendsTheNewestTurnsThatFit)
     EXPECT_EQ (result.turnsLeftOut, c.leftOut);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, HistoryBudget, ::testing::Values (
-    BudgetCase { "everything fits", turns ({ { "user", 40 }, { "assistant", 40 } }), 190, 0, 0 },
-    BudgetCase { "one character short", turns ({ { "user", 40 }, { "assistant", 40 } }), 189, 2, 2 },
-    BudgetCase { "oldest pair left out", turns ({ { "user", 40 }, { "assistant", 40 }, { "user", 30 }, { "assistant", 30 } }), 170, 2, 2 },
-    BudgetCase { "never opens with an answer", turns ({ { "user", 40 }, { "assistant", 40 }, { "user", 30 }, { "assistant", 30 } }), 210, 2, 2 },
-    BudgetCase { "prompt and message alone over budget", turns ({ { "user", 1 }, { "assistant", 1 } }), 50, 2, 2 },
-    BudgetCase { "empty turns are not counted", turns ({ { "user", 40 }, { "assistant", 0 }, { "user", 0 }, { "assistant", 40 } }), 150, 4, 2 },
-    BudgetCase { "a system summary may open it", turns ({ { "assistant", 40 }, { "system", 20 }, { "assistant", 20 } }), 150, 1, 1 },
-    BudgetCase { "no history", {}, 10, 0, 0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, HistoryBudget,
+    ::testing::Values (
+        BudgetCase { "everything fits", turns ({ { "user", 40 }, { "assistant", 40 } }), 190, 0, 0 },
+        BudgetCase { "one character short", turns ({ { "user", 40 }, { "assistant", 40 } }), 189, 2, 2 },
+        BudgetCase { "oldest pair left out",
+                     turns ({ { "user", 40 }, { "assistant", 40 }, { "user", 30 }, { "assistant", 30 } }), 170, 2, 2 },
+        BudgetCase { "never opens with an answer",
+                     turns ({ { "user", 40 }, { "assistant", 40 }, { "user", 30 }, { "assistant", 30 } }), 210, 2, 2 },
+        BudgetCase { "prompt and message alone over budget", turns ({ { "user", 1 }, { "assistant", 1 } }), 50, 2, 2 },
+        BudgetCase { "empty turns are not counted",
+                     turns ({ { "user", 40 }, { "assistant", 0 }, { "user", 0 }, { "assistant", 40 } }), 150, 4, 2 },
+        BudgetCase { "a system summary may open it",
+                     turns ({ { "assistant", 40 }, { "system", 20 }, { "assistant", 20 } }), 150, 1, 1 },
+        BudgetCase { "no history", {}, 10, 0, 0 }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_').toStdString(); });
 
 TEST (HistoryBudget, TheNoticeCountsWhatIsLeftOut)
@@ -80,7 +90,7 @@ TEST (ContextBudgetSetting, DefaultsByHostAndTheSettingsFileOverrides)
 
     const auto text = SettingsFile::fileIn (scratch.folder).loadFileAsString();
     EXPECT_TRUE (text.contains ("anthropicContextChars=\"80000\""));
-    EXPECT_FALSE (text.contains ("openaiContextChars"));   // absent means the default
+    EXPECT_FALSE (text.contains ("openaiContextChars")); // absent means the default
     EXPECT_EQ (SettingsFile::load (SettingsFile::fileIn (scratch.folder)).services, settings.services);
 }
 

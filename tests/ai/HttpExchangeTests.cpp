@@ -45,17 +45,21 @@ struct ProviderWireCase
     std::string reply;
 };
 
-void PrintTo (const ProviderWireCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ProviderWireCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ProviderOverTheWire : public ExchangeWithFakeServer,
-                            public ::testing::WithParamInterface<ProviderWireCase> {};
+class ProviderOverTheWire : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ProviderWireCase>
+{};
 
 TEST_P (ProviderOverTheWire, PostsTheBodyToTheProvidersPathWithTheKeyInItsHeader)
 {
     const auto& c = GetParam();
     server.replyWith ({ 200, c.reply });
 
-    const auto request = ai::composeConversationRequest (endpoint (c.provider), "sk-secret-key", "SYS", {}, "How is my mix?");
+    const auto request =
+        ai::composeConversationRequest (endpoint (c.provider), "sk-secret-key", "SYS", {}, "How is my mix?");
     const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits);
 
     EXPECT_EQ (response.statusCode, 200);
@@ -76,13 +80,16 @@ TEST_P (ProviderOverTheWire, PostsTheBodyToTheProvidersPathWithTheKeyInItsHeader
     EXPECT_FALSE (request.url.contains ("sk-secret-key"));
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, ProviderOverTheWire, ::testing::Values (
-    ProviderWireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization", "Bearer sk-secret-key",
-                       replies::openAIAnswer ("Cut 2 dB at 250 Hz") },
-    ProviderWireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key", "sk-secret-key",
-                       replies::anthropicAnswerAfterThinking ("Cut 2 dB at 250 Hz") },
-    ProviderWireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key", "sk-secret-key",
-                       replies::googleAnswerAfterThought ("Cut 2 dB at 250 Hz") }),
+INSTANTIATE_TEST_SUITE_P (
+    Providers, ProviderOverTheWire,
+    ::testing::Values (ProviderWireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization",
+                                          "Bearer sk-secret-key", replies::openAIAnswer ("Cut 2 dB at 250 Hz") },
+                       ProviderWireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key",
+                                          "sk-secret-key",
+                                          replies::anthropicAnswerAfterThinking ("Cut 2 dB at 250 Hz") },
+                       ProviderWireCase { "Google", AIProvider::Google,
+                                          "/v1beta/models/gemini-3.8-flash:generateContent", "x-goog-api-key",
+                                          "sk-secret-key", replies::googleAnswerAfterThought ("Cut 2 dB at 250 Hz") }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (ExchangeWithFakeServer, AnthropicVersionHeaderTravelsWithTheKey)
@@ -104,8 +111,8 @@ void PrintTo (const StatusCase& c, std::ostream* os)
     *os << "status " << c.status << ", " << c.contentType << (c.body.empty() ? ", empty body" : "");
 }
 
-class StatusPassThrough : public ExchangeWithFakeServer,
-                          public ::testing::WithParamInterface<StatusCase> {};
+class StatusPassThrough : public ExchangeWithFakeServer, public ::testing::WithParamInterface<StatusCase>
+{};
 
 TEST_P (StatusPassThrough, HandsBackTheStatusAndTheBodyAsTheyCame)
 {
@@ -116,13 +123,15 @@ TEST_P (StatusPassThrough, HandsBackTheStatusAndTheBodyAsTheyCame)
     EXPECT_EQ (response.text.toStdString(), GetParam().body);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, StatusPassThrough, ::testing::Values (
-    StatusCase { 401, replies::openAIError ("Incorrect API key provided: sk-secr***"), "application/json" },
-    StatusCase { 404, replies::googleError ("models/gemini-pro is not found"), "application/json" },
-    StatusCase { 429, replies::anthropicError ("Number of request tokens has exceeded your rate limit"), "application/json" },
-    StatusCase { 500, "Internal Server Error", "text/plain" },
-    StatusCase { 200, "", "application/json" },
-    StatusCase { 200, "not json at all", "text/plain" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, StatusPassThrough,
+    ::testing::Values (
+        StatusCase { 401, replies::openAIError ("Incorrect API key provided: sk-secr***"), "application/json" },
+        StatusCase { 404, replies::googleError ("models/gemini-pro is not found"), "application/json" },
+        StatusCase { 429, replies::anthropicError ("Number of request tokens has exceeded your rate limit"),
+                     "application/json" },
+        StatusCase { 500, "Internal Server Error", "text/plain" }, StatusCase { 200, "", "application/json" },
+        StatusCase { 200, "not json at all", "text/plain" }));
 
 TEST_F (ExchangeWithFakeServer, AStalledReplyEndsAtTheOverallLimitAsStatusZero)
 {
@@ -178,7 +187,8 @@ TEST_F (ExchangeWithFakeServer, NobodyListeningIsStatusZero)
     server.stop();
 
     const auto started = std::chrono::steady_clock::now();
-    const auto response = ai::performExchange ({ "POST", url, "Content-Type: application/json", "{}" }, { 30000, 60000 });
+    const auto response =
+        ai::performExchange ({ "POST", url, "Content-Type: application/json", "{}" }, { 30000, 60000 });
 
     EXPECT_EQ (response.statusCode, 0);
     EXPECT_TRUE (response.text.isEmpty());
@@ -194,8 +204,8 @@ TEST_F (ExchangeWithFakeServer, LargeBodiesArriveWhole)
     random.fillBitsRandomly (image.getData(), image.getSize());
     const auto base64 = juce::Base64::toBase64 (image.getData(), image.getSize());
 
-    const auto request = ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {}, "What is this?",
-                                                         base64, "image/png");
+    const auto request = ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {},
+                                                         "What is this?", base64, "image/png");
     const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits);
 
     EXPECT_EQ (response.statusCode, 200);
@@ -246,10 +256,12 @@ TEST_F (ExchangeWithFakeServer, AnAddressThatWouldCarryTheKeyInClearTextIsNeverC
     const ScopedEnvironment noProxy ("NO_PROXY", "");
     server.replyWith ({ 200, replies::openAIModelList ({ "m" }) });
 
-    for (const auto* url : { "http://api.example.com/v1/models", "http://134744072/v1/models", "gopher://gpu-box/v1/models",
-                             "http://evil%2ecom/v1/models", "http://8%2e8%2e8%2e8/v1/models", "http://localhost@evil.com/v1/models" })
+    for (const auto* url :
+         { "http://api.example.com/v1/models", "http://134744072/v1/models", "gopher://gpu-box/v1/models",
+           "http://evil%2ecom/v1/models", "http://8%2e8%2e8%2e8/v1/models", "http://localhost@evil.com/v1/models" })
     {
-        const auto response = ai::performExchange ({ "GET", url, "Authorization: Bearer sk-secret-key", {} }, quickLimits);
+        const auto response =
+            ai::performExchange ({ "GET", url, "Authorization: Bearer sk-secret-key", {} }, quickLimits);
         EXPECT_EQ (response.statusCode, 0) << url;
     }
     EXPECT_TRUE (server.requests().empty());
@@ -268,8 +280,8 @@ TEST_F (ExchangeWithFakeServer, PlainHttpGoesStraightToTheServerNeverThroughAPro
     const ScopedEnvironment noProxy ("NO_PROXY", "");
     const ScopedEnvironment lowerNoProxy ("no_proxy", "");
 
-    const auto response = ai::performExchange ({ "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer sk-secret-key", {} },
-                                               quickLimits);
+    const auto response = ai::performExchange (
+        { "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer sk-secret-key", {} }, quickLimits);
 
     EXPECT_EQ (response.statusCode, 200);
     EXPECT_TRUE (response.text.contains ("from-the-server"));
@@ -286,9 +298,13 @@ struct ReplySizeCase
     int expectedStatus;
 };
 
-void PrintTo (const ReplySizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReplySizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReplySize : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ReplySizeCase> {};
+class ReplySize : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ReplySizeCase>
+{};
 
 TEST_P (ReplySize, AReplyBeyondTheCapIsBrokenOffAndReportedAsNoAnswer)
 {
@@ -304,21 +320,25 @@ TEST_P (ReplySize, AReplyBeyondTheCapIsBrokenOffAndReportedAsNoAnswer)
 
     if (c.expectedStatus == 0)
     {
-        EXPECT_TRUE (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false).chatText
-                         .startsWith ("API Error (code 0)\n"));
+        EXPECT_TRUE (ai::reportCompletion (response.statusCode, response.text, AIProvider::OpenAI, false)
+                         .chatText.startsWith ("API Error (code 0)\n"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ReplySize, ::testing::Values (
-    ReplySizeCase { "exactly the cap", 100000, 100000, 200 },
-    ReplySizeCase { "one byte over the cap", 100000, 100001, 0 },
-    ReplySizeCase { "the default cap holds a large answer", ai::ExchangeLimits::defaultMaxReplyBytes, 1000000, 200 },
-    ReplySizeCase { "endless reply under the default cap", ai::ExchangeLimits::defaultMaxReplyBytes, 6u * 1024 * 1024, 0 }));
+INSTANTIATE_TEST_SUITE_P (Table, ReplySize,
+                          ::testing::Values (ReplySizeCase { "exactly the cap", 100000, 100000, 200 },
+                                             ReplySizeCase { "one byte over the cap", 100000, 100001, 0 },
+                                             ReplySizeCase { "the default cap holds a large answer",
+                                                             ai::ExchangeLimits::defaultMaxReplyBytes, 1000000, 200 },
+                                             ReplySizeCase { "endless reply under the default cap",
+                                                             ai::ExchangeLimits::defaultMaxReplyBytes, 6u * 1024 * 1024,
+                                                             0 }));
 
 TEST_F (ExchangeWithFakeServer, GetSendsNoBody)
 {
     server.replyWith ({ 200, replies::openAIModelList ({ "gpt-6.1-sol" }) });
-    const auto response = ai::performExchange ({ "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer k", {} }, quickLimits);
+    const auto response =
+        ai::performExchange ({ "GET", server.baseUrl() + "/v1/models", "Authorization: Bearer k", {} }, quickLimits);
 
     EXPECT_EQ (response.statusCode, 200);
     EXPECT_EQ (server.lastRequest().method, "GET");
@@ -336,7 +356,8 @@ TEST_F (ExchangeWithFakeServer, TheCompletionArrivesOnTheMessageThreadWithTheReq
     juce::String text;
     AIProvider provider = AIProvider::OpenAI;
 
-    ai::startProviderRequest (ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {}, "Hi"), quickLimits,
+    ai::startProviderRequest (ai::composeConversationRequest (endpoint (AIProvider::Anthropic), "k", "SYS", {}, "Hi"),
+                              quickLimits,
                               [&] (int s, juce::String t, AIProvider p)
                               {
                                   onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -359,8 +380,13 @@ TEST_F (ExchangeWithFakeServer, AStalledRequestStillCompletesOnTheMessageThread)
 
     bool done = false;
     ai::HttpResponse received { -1, "x" };
-    ai::startExchange ({ "POST", endpoint (AIProvider::OpenAI).chatUrl(), "Content-Type: application/json", "{}" }, { 30000, 300 },
-                       [&] (ai::HttpResponse r) { received = r; done = true; });
+    ai::startExchange ({ "POST", endpoint (AIProvider::OpenAI).chatUrl(), "Content-Type: application/json", "{}" },
+                       { 30000, 300 },
+                       [&] (ai::HttpResponse r)
+                       {
+                           received = r;
+                           done = true;
+                       });
 
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done; }, 10000));
     EXPECT_EQ (received.statusCode, 0);
@@ -376,7 +402,10 @@ struct IdleServerCase
     bool asksForAStream;
 };
 
-void PrintTo (const IdleServerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const IdleServerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 FakeProviderServer::Reply dribbling (const std::string& contentType, const std::string& piece, int everyMs, int count)
 {
@@ -403,8 +432,12 @@ protected:
     {
         server.replyWith (GetParam().reply);
         const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
-        const ai::BodyPieces pieces = [this] (const char*, size_t size) { piecesSize += size; };
-        return ai::performExchange (ai::toHttpRequest (request), limits, GetParam().asksForAStream ? pieces : nullptr, control);
+        const ai::BodyPieces pieces = [this] (const char*, size_t size)
+        {
+            piecesSize += size;
+        };
+        return ai::performExchange (ai::toHttpRequest (request), limits, GetParam().asksForAStream ? pieces : nullptr,
+                                    control);
     }
 
     std::atomic<size_t> piecesSize { 0 };
@@ -428,13 +461,14 @@ TEST_P (IdleServer, AStopEndsItAtOnce)
     auto control = std::make_shared<ai::ExchangeControl>();
     std::chrono::steady_clock::time_point stoppedAt;
 
-    std::thread stopper ([&]
-    {
-        server.waitForRequests (1);
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
-        stoppedAt = std::chrono::steady_clock::now();
-        control->stop();
-    });
+    std::thread stopper (
+        [&]
+        {
+            server.waitForRequests (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            stoppedAt = std::chrono::steady_clock::now();
+            control->stop();
+        });
 
     const auto response = exchange ({ 60000, 60000 }, control);
     const auto ended = std::chrono::steady_clock::now();
@@ -454,8 +488,13 @@ TEST_P (IdleServer, CallingOffAllEndsItAtOnce)
     server.replyWith (GetParam().reply);
     const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
     ai::startExchange (ai::toHttpRequest (request), { 60000, 60000 },
-                       GetParam().asksForAStream ? ai::BodyPieces ([] (const char*, size_t) {}) : ai::BodyPieces(), nullptr,
-                       [&] (ai::HttpResponse r) { received = r; done = true; });
+                       GetParam().asksForAStream ? ai::BodyPieces ([] (const char*, size_t) {}) : ai::BodyPieces(),
+                       nullptr,
+                       [&] (ai::HttpResponse r)
+                       {
+                           received = r;
+                           done = true;
+                       });
 
     ASSERT_TRUE (server.waitForRequests (1));
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -483,8 +522,14 @@ TEST_F (ExchangeWithFakeServer, AnEventStreamDeliveredAtOnceArrivesWholeInLargeP
     std::string received;
     size_t calls = 0;
     const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
-    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
-                                               [&] (const char* bytes, size_t size) { received.append (bytes, size); ++calls; }, nullptr);
+    const auto response = ai::performExchange (
+        ai::toHttpRequest (request), quickLimits,
+        [&] (const char* bytes, size_t size)
+        {
+            received.append (bytes, size);
+            ++calls;
+        },
+        nullptr);
 
     EXPECT_EQ (response.statusCode, 200);
     EXPECT_TRUE (response.streamed);
@@ -502,8 +547,9 @@ TEST_F (ExchangeWithFakeServer, AnEventStreamIsHandedOnInWholeLinesUntilItEnds)
 
     std::vector<std::string> pieces;
     const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
-    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
-                                               [&] (const char* bytes, size_t size) { pieces.emplace_back (bytes, size); }, nullptr);
+    const auto response = ai::performExchange (
+        ai::toHttpRequest (request), quickLimits,
+        [&] (const char* bytes, size_t size) { pieces.emplace_back (bytes, size); }, nullptr);
 
     EXPECT_EQ (response.statusCode, 200);
     ASSERT_FALSE (pieces.empty());
@@ -527,9 +573,13 @@ struct ContentTypeCase
     bool expectStreamed;
 };
 
-void PrintTo (const ContentTypeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ContentTypeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class StreamByContentType : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ContentTypeCase> {};
+class StreamByContentType : public ExchangeWithFakeServer, public ::testing::WithParamInterface<ContentTypeCase>
+{};
 
 TEST_P (StreamByContentType, TheHeaderDecidesWhatAnEventStreamIs)
 {
@@ -538,8 +588,9 @@ TEST_P (StreamByContentType, TheHeaderDecidesWhatAnEventStreamIs)
 
     std::string pieces;
     const auto request = ai::composeConversationRequest (endpoint (AIProvider::OpenAI), "k", "SYS", {}, "Hello");
-    const auto response = ai::performExchange (ai::toHttpRequest (request), quickLimits,
-                                               [&] (const char* bytes, size_t size) { pieces.append (bytes, size); }, nullptr);
+    const auto response = ai::performExchange (
+        ai::toHttpRequest (request), quickLimits, [&] (const char* bytes, size_t size) { pieces.append (bytes, size); },
+        nullptr);
 
     EXPECT_EQ (response.statusCode, 200);
     EXPECT_EQ (response.streamed, GetParam().expectStreamed);
@@ -547,10 +598,11 @@ TEST_P (StreamByContentType, TheHeaderDecidesWhatAnEventStreamIs)
     EXPECT_EQ (response.text.toStdString(), GetParam().expectStreamed ? std::string() : body);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, StreamByContentType, ::testing::Values (
-    ContentTypeCase { "event stream", "text/event-stream", true },
-    ContentTypeCase { "event stream with a charset, in capitals", "Text/Event-Stream; charset=utf-8", true },
-    ContentTypeCase { "JSON", "application/json", false },
-    ContentTypeCase { "plain text", "text/plain", false }),
-    [] (const auto& testInfo) { return std::to_string (testInfo.index); });
+INSTANTIATE_TEST_SUITE_P (Table, StreamByContentType,
+                          ::testing::Values (ContentTypeCase { "event stream", "text/event-stream", true },
+                                             ContentTypeCase { "event stream with a charset, in capitals",
+                                                               "Text/Event-Stream; charset=utf-8", true },
+                                             ContentTypeCase { "JSON", "application/json", false },
+                                             ContentTypeCase { "plain text", "text/plain", false }),
+                          [] (const auto& testInfo) { return std::to_string (testInfo.index); });
 } // namespace

@@ -17,7 +17,8 @@ TEST (DroppedImage, MimeTypeByExtension)
 {
     const std::pair<const char*, const char*> table[] {
         { "Shot.PNG", "image/png" }, { "photo.jpeg", "image/jpeg" }, { "photo.jpg", "image/jpeg" },
-        { "anim.GIF", "image/gif" }, { "pic.webp", "image/webp" }, { "scan.tiff", "" }, { "noextension", "" },
+        { "anim.GIF", "image/gif" }, { "pic.webp", "image/webp" },   { "scan.tiff", "" },
+        { "noextension", "" },
     };
 
     for (const auto& [name, mime] : table)
@@ -30,7 +31,8 @@ TEST (DroppedImage, TwentyMebibytesIsTheLargestAccepted)
     const auto atLimit = scratch.folder.getChildFile ("limit.png");
     const auto overLimit = scratch.folder.getChildFile ("over.png");
 
-    for (auto [file, size] : { std::pair { atLimit, ai::maxDroppedImageBytes }, std::pair { overLimit, ai::maxDroppedImageBytes + 1 } })
+    for (auto [file, size] :
+         { std::pair { atLimit, ai::maxDroppedImageBytes }, std::pair { overLimit, ai::maxDroppedImageBytes + 1 } })
     {
         juce::FileOutputStream out (file);
         out.setPosition (size - 1);
@@ -46,13 +48,17 @@ struct CheckCase
 {
     const char* name;
     const char* fileName;
-    std::function<juce::MemoryBlock()> bytes;   // null: no file at all
+    std::function<juce::MemoryBlock()> bytes; // null: no file at all
     ai::DroppedImageCheck check;
 };
 
-void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DroppedImageChecks : public ::testing::TestWithParam<CheckCase> {};
+class DroppedImageChecks : public ::testing::TestWithParam<CheckCase>
+{};
 
 TEST_P (DroppedImageChecks, ReportInTheDocumentedOrder)
 {
@@ -78,26 +84,35 @@ TEST_P (DroppedImageChecks, ReportInTheDocumentedOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, DroppedImageChecks, ::testing::Values (
-    CheckCase { "small PNG", "shot.png", [] { return pngOf (noisePicture (40, 30)); }, ai::DroppedImageCheck::ready },
-    CheckCase { "empty PNG", "empty.png", [] { return juce::MemoryBlock(); }, ai::DroppedImageCheck::unreadable },
-    CheckCase { "missing file", "gone.png", nullptr, ai::DroppedImageCheck::unreadable },
-    CheckCase { "unsupported extension", "scan.tiff", [] { return pngOf (noisePicture (8, 8)); }, ai::DroppedImageCheck::unsupported },
-    CheckCase { "damaged PNG is still sent for the provider to judge", "bad.png", [] { return juce::MemoryBlock ("\x89PNG garbage", 12); },
-                ai::DroppedImageCheck::ready }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, DroppedImageChecks,
+    ::testing::Values (
+        CheckCase { "small PNG", "shot.png", [] { return pngOf (noisePicture (40, 30)); },
+                    ai::DroppedImageCheck::ready },
+        CheckCase { "empty PNG", "empty.png", [] { return juce::MemoryBlock(); }, ai::DroppedImageCheck::unreadable },
+        CheckCase { "missing file", "gone.png", nullptr, ai::DroppedImageCheck::unreadable },
+        CheckCase { "unsupported extension", "scan.tiff", [] { return pngOf (noisePicture (8, 8)); },
+                    ai::DroppedImageCheck::unsupported },
+        CheckCase { "damaged PNG is still sent for the provider to judge", "bad.png",
+                    [] { return juce::MemoryBlock ("\x89PNG garbage", 12); }, ai::DroppedImageCheck::ready }));
 
 TEST (DroppedImage, TextsOfTheTurn)
 {
     EXPECT_EQ (ai::imageLoadedStatusText ("mixer.png"), "Image loaded: mixer.png - Analyzing...");
     EXPECT_EQ (ai::imagePreviewText ("abc"), "abc...");
-    EXPECT_EQ (ai::imagePreviewText (juce::String::repeatedString ("x", 150)), juce::String::repeatedString ("x", 100) + "...");
+    EXPECT_EQ (ai::imagePreviewText (juce::String::repeatedString ("x", 150)),
+               juce::String::repeatedString ("x", 100) + "...");
 
     const auto prompt = ai::buildVisionSystemPrompt ("{\"rms\": -12}", "Rock (Punchy)");
-    EXPECT_TRUE (prompt.startsWith ("You are an expert music producer and mix engineer with vision capabilities.\n\nCRITICAL:"));
-    EXPECT_TRUE (prompt.endsWith ("Current audio metrics from the track: {\"rms\": -12}\nTarget style: Rock (Punchy)\n\n"
-                                  "Be SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so."));
-    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unreadable)), "Error: Could not read image file");
-    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unsupported)), "Error: Unsupported image format");
+    EXPECT_TRUE (
+        prompt.startsWith ("You are an expert music producer and mix engineer with vision capabilities.\n\nCRITICAL:"));
+    EXPECT_TRUE (
+        prompt.endsWith ("Current audio metrics from the track: {\"rms\": -12}\nTarget style: Rock (Punchy)\n\n"
+                         "Be SPECIFIC about what you SEE in the image. If you cannot see the image clearly, say so."));
+    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unreadable)),
+               "Error: Could not read image file");
+    EXPECT_EQ (juce::String (ai::statusTextFor (ai::DroppedImageCheck::unsupported)),
+               "Error: Unsupported image format");
 }
 
 //------------------------------------------------------------------------------
@@ -115,7 +130,8 @@ void PrintTo (const FitCase& c, std::ostream* os)
     *os << providerToText (c.provider) << " " << c.width << "x" << c.height << " " << c.mimeType;
 }
 
-class ImageFitting : public ::testing::TestWithParam<FitCase> {};
+class ImageFitting : public ::testing::TestWithParam<FitCase>
+{};
 
 TEST_P (ImageFitting, StaysWithinTheProvidersLimits)
 {
@@ -159,14 +175,16 @@ TEST_P (ImageFitting, StaysWithinTheProvidersLimits)
     EXPECT_NEAR (shapeChange, 1.0, 0.02) << "keeps its shape";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImageFitting, ::testing::Values (
-    FitCase { AIProvider::Anthropic, 1600, 1200, "image/png", true },    // ~5.8 MB PNG over 5 MB of Base64
-    FitCase { AIProvider::Anthropic, 300, 200, "image/png", false },
-    FitCase { AIProvider::Anthropic, 8200, 40, "image/png", true },      // a long strip over 8000 px
-    FitCase { AIProvider::Google, 2600, 2000, "image/png", true },       // ~15.6 MB PNG, over 20 MB with Base64
-    FitCase { AIProvider::Google, 0, 0, "image/gif", true },             // no GIF for Google
-    FitCase { AIProvider::OpenAI, 0, 0, "image/gif", false },
-    FitCase { AIProvider::OpenAI, 2600, 2000, "image/png", false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ImageFitting,
+    ::testing::Values (
+        FitCase { AIProvider::Anthropic, 1600, 1200, "image/png", true }, // ~5.8 MB PNG over 5 MB of Base64
+        FitCase { AIProvider::Anthropic, 300, 200, "image/png", false },
+        FitCase { AIProvider::Anthropic, 8200, 40, "image/png", true }, // a long strip over 8000 px
+        FitCase { AIProvider::Google, 2600, 2000, "image/png", true },  // ~15.6 MB PNG, over 20 MB with Base64
+        FitCase { AIProvider::Google, 0, 0, "image/gif", true },        // no GIF for Google
+        FitCase { AIProvider::OpenAI, 0, 0, "image/gif", false },
+        FitCase { AIProvider::OpenAI, 2600, 2000, "image/png", false }));
 } // namespace
 
 //------------------------------------------------------------------------------
@@ -176,15 +194,15 @@ INSTANTIATE_TEST_SUITE_P (Table, ImageFitting, ::testing::Values (
 // reach it either.
 namespace
 {
-    void damageAfter (juce::MemoryBlock& png, const std::string& marker, int from, int to)
-    {
-        auto* bytes = static_cast<char*> (png.getData());
-        const auto found = std::search (bytes, bytes + png.getSize(), marker.begin(), marker.end());
-        ASSERT_NE (found, bytes + png.getSize());
-        const auto at = (int) (found - bytes);
-        for (int i = at + from; i < at + to && i < (int) png.getSize(); ++i)
-            bytes[i] = (char) (bytes[i] ^ 0x5a);
-    }
+void damageAfter (juce::MemoryBlock& png, const std::string& marker, int from, int to)
+{
+    auto* bytes = static_cast<char*> (png.getData());
+    const auto found = std::search (bytes, bytes + png.getSize(), marker.begin(), marker.end());
+    ASSERT_NE (found, bytes + png.getSize());
+    const auto at = (int) (found - bytes);
+    for (int i = at + from; i < at + to && i < (int) png.getSize(); ++i)
+        bytes[i] = (char) (bytes[i] ^ 0x5a);
+}
 }
 
 struct DamagedPngCase
@@ -193,7 +211,8 @@ struct DamagedPngCase
     std::function<void (juce::MemoryBlock&)> damage;
 };
 
-class DamagedPng : public testing::TestWithParam<DamagedPngCase> {};
+class DamagedPng : public testing::TestWithParam<DamagedPngCase>
+{};
 
 TEST_P (DamagedPng, IsPassedOnAsItIs)
 {
@@ -206,14 +225,19 @@ TEST_P (DamagedPng, IsPassedOnAsItIs)
     EXPECT_EQ (fitted.bytes, damaged);
 }
 
-INSTANTIATE_TEST_SUITE_P (ImageFitting, DamagedPng, testing::Values (
-    DamagedPngCase { "pixel_data", [] (juce::MemoryBlock& png) { damageAfter (png, "IDAT", 6, 40); } },
-    DamagedPngCase { "signature_and_pixel_data", [] (juce::MemoryBlock& png)
-        {
-            static_cast<char*> (png.getData())[7] = 0;
-            damageAfter (png, "IDAT", 6, 40);
-        } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (ImageFitting, DamagedPng,
+                          testing::Values (DamagedPngCase { "pixel_data",
+                                                            [] (juce::MemoryBlock& png)
+                                                            {
+                                                                damageAfter (png, "IDAT", 6, 40);
+                                                            } },
+                                           DamagedPngCase { "signature_and_pixel_data",
+                                                            [] (juce::MemoryBlock& png)
+                                                            {
+                                                                static_cast<char*> (png.getData())[7] = 0;
+                                                                damageAfter (png, "IDAT", 6, 40);
+                                                            } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ImageFitting, AScaledPngKeepsItsColourAndTransparency)
 {
@@ -342,7 +366,11 @@ TEST (ImageFitting, StopsAtWhicheverStepItIsAskedTo)
 
     int checksOfAWholeRun = 0;
     const auto whole = ai::fitImageForProvider ({ original, "image/png" }, limits, 0,
-                                                [&checksOfAWholeRun] { ++checksOfAWholeRun; return false; });
+                                                [&checksOfAWholeRun]
+                                                {
+                                                    ++checksOfAWholeRun;
+                                                    return false;
+                                                });
     ASSERT_TRUE (whole.reencoded);
     ASSERT_GE (checksOfAWholeRun, 8) << "before and after decoding, after scaling, around each encoding, "
                                         "between PNG rows";

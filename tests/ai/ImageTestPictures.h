@@ -13,7 +13,8 @@ inline juce::Image noisePicture (int width, int height, bool withAlpha = false)
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) random.nextInt() | (withAlpha ? 0u : 0xff000000u)));
+            pixels.setPixelColour (x, y,
+                                   juce::Colour ((juce::uint32) random.nextInt() | (withAlpha ? 0u : 0xff000000u)));
     return image;
 }
 
@@ -24,7 +25,10 @@ inline juce::MemoryBlock encodedAs (const juce::Image& image, juce::ImageFileFor
     return out.getMemoryBlock();
 }
 
-inline juce::MemoryBlock pngOf (const juce::Image& image) { return encodedAs (image, juce::PNGImageFormat()); }
+inline juce::MemoryBlock pngOf (const juce::Image& image)
+{
+    return encodedAs (image, juce::PNGImageFormat());
+}
 
 // Width and height of an encoded picture, or 0 x 0 when it does not decode.
 inline juce::Point<int> decodedSize (const juce::MemoryBlock& bytes)

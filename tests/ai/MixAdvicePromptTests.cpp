@@ -23,8 +23,7 @@ std::vector<PresetInfo> concat (std::vector<PresetInfo> a, const std::vector<Pre
     return a;
 }
 
-juce::String promptWith (const std::vector<PresetInfo>& installed,
-                         const juce::String& selected = {},
+juce::String promptWith (const std::vector<PresetInfo>& installed, const juce::String& selected = {},
                          const std::optional<ImportedAudioSummary>& audio = std::nullopt)
 {
     return buildMixAdviceSystemPrompt ("{\"rms\": -14.0}", "Rock (Punchy)", 3,
@@ -45,33 +44,35 @@ TEST (MixAdvicePrompt, BareTurnHasFormatStyleMetricsKnowledgeSessionPlayersAndRu
 {
     const auto prompt = buildMixAdviceSystemPrompt ("FEATURES", "Hip-Hop / Trap", 5, {}, std::nullopt);
 
-    EXPECT_TRUE (prompt.startsWith ("You are an expert mix engineer. Analyze the track and respond in this EXACT format:\n\n"
-                                    "HEALTH: [1-10 score based on overall mix quality for the target style]\n"
-                                    "REC1: [specific action with frequencies/dB values, max 50 chars]\n"));
-    EXPECT_TRUE (prompt.contains ("Reference the target style.]\n\n## TRACK CONTEXT\n- Target Style: Hip-Hop / Trap\n"
-                                  "- Style Characteristics: Heavy 808s, crisp snares, clear vocals. RMS: -10 to -8 dB, Crest: 6-10 dB, "
-                                  "sub-bass heavy, scooped mids, bright highs.\n- Live Metrics: FEATURES"
-                                  "\n\n## LOGIC PRO SESSION PLAYERS KNOWLEDGE\n"
-                                  "Use these knowledge bases when user asks about drums, bass, keyboards, or rhythm sections:\n\n"
-                                  + DRUMMER_KNOWLEDGE_BASE + "\n\n" + BASS_PLAYER_KNOWLEDGE_BASE + "\n\n" + KEYBOARD_PLAYER_KNOWLEDGE_BASE
-                                  + "\n\n## SESSION PLAYER RECOMMENDATIONS\nWhen recommending instruments:\n"
-                                    "- Match drummer CHARACTER to the user's style (e.g., \"Anders for rock\", \"Dez for trap\")\n"
-                                    "- Suggest matching BASS PLAYER type and technique\n"
-                                    "- Recommend KEYBOARD PLAYER type and complexity level\n"
-                                    "- For full rhythm section, recommend all three that work together\n"
-                                    "\n"
-                                    "Example combinations:\n"
-                                    "- Rock: Anders (drums) + Electric Picked (bass) + Piano driving rhythm (keys)\n"
-                                    "- R&B/Soul: Curtis (drums) + Electric Fingerstyle/Slap (bass) + Piano gospel voicings (keys)\n"
-                                    "- Jazz: Liam (drums) + Upright Walking (bass) + Piano complex voicings (keys)\n"
-                                    "- EDM: Magnus (drums) + Electric root notes (bass) + Synth pads (keys)\n"
-                                    "- Hip-Hop: Dez (drums) + Muted/Sub bass + Synth atmospheric (keys)"
-                                    "\n\n## RULES\n"
-                                    "- Be SPECIFIC: \"Cut 2-3dB at 400Hz\" not \"reduce muddiness\"\n"
-                                    "- Ratings: 5=excellent, 4=good, 3=fair, 2=needs work, 1=problematic\n"
-                                    "- Health score: 8-10=excellent, 6-7=good, 4-5=fair, 1-3=needs work\n"
-                                    "- Always provide 3 actionable recommendations\n"
-                                    "- Keep REC lines concise, put details in DETAIL section"));
+    EXPECT_TRUE (
+        prompt.startsWith ("You are an expert mix engineer. Analyze the track and respond in this EXACT format:\n\n"
+                           "HEALTH: [1-10 score based on overall mix quality for the target style]\n"
+                           "REC1: [specific action with frequencies/dB values, max 50 chars]\n"));
+    EXPECT_TRUE (prompt.contains (
+        "Reference the target style.]\n\n## TRACK CONTEXT\n- Target Style: Hip-Hop / Trap\n"
+        "- Style Characteristics: Heavy 808s, crisp snares, clear vocals. RMS: -10 to -8 dB, Crest: 6-10 dB, "
+        "sub-bass heavy, scooped mids, bright highs.\n- Live Metrics: FEATURES"
+        "\n\n## LOGIC PRO SESSION PLAYERS KNOWLEDGE\n"
+        "Use these knowledge bases when user asks about drums, bass, keyboards, or rhythm sections:\n\n"
+        + DRUMMER_KNOWLEDGE_BASE + "\n\n" + BASS_PLAYER_KNOWLEDGE_BASE + "\n\n" + KEYBOARD_PLAYER_KNOWLEDGE_BASE
+        + "\n\n## SESSION PLAYER RECOMMENDATIONS\nWhen recommending instruments:\n"
+          "- Match drummer CHARACTER to the user's style (e.g., \"Anders for rock\", \"Dez for trap\")\n"
+          "- Suggest matching BASS PLAYER type and technique\n"
+          "- Recommend KEYBOARD PLAYER type and complexity level\n"
+          "- For full rhythm section, recommend all three that work together\n"
+          "\n"
+          "Example combinations:\n"
+          "- Rock: Anders (drums) + Electric Picked (bass) + Piano driving rhythm (keys)\n"
+          "- R&B/Soul: Curtis (drums) + Electric Fingerstyle/Slap (bass) + Piano gospel voicings (keys)\n"
+          "- Jazz: Liam (drums) + Upright Walking (bass) + Piano complex voicings (keys)\n"
+          "- EDM: Magnus (drums) + Electric root notes (bass) + Synth pads (keys)\n"
+          "- Hip-Hop: Dez (drums) + Muted/Sub bass + Synth atmospheric (keys)"
+          "\n\n## RULES\n"
+          "- Be SPECIFIC: \"Cut 2-3dB at 400Hz\" not \"reduce muddiness\"\n"
+          "- Ratings: 5=excellent, 4=good, 3=fair, 2=needs work, 1=problematic\n"
+          "- Health score: 8-10=excellent, 6-7=good, 4-5=fair, 1-3=needs work\n"
+          "- Always provide 3 actionable recommendations\n"
+          "- Keep REC lines concise, put details in DETAIL section"));
     EXPECT_TRUE (prompt.endsWith ("put details in DETAIL section"));
     EXPECT_FALSE (prompt.contains ("## AVAILABLE SYNTH INSTRUMENTS"));
     EXPECT_FALSE (prompt.contains ("## SELECTED INSTRUMENT"));
@@ -82,9 +83,13 @@ TEST (MixAdvicePrompt, BlocksComeInOrderWhenEverythingIsThere)
 {
     const auto prompt = promptWith (presets ("Alchemy", 60), "Alchemy", ImportedAudioSummary { "demo.wav" });
 
-    const juce::StringArray order { "- Live Metrics: ", "## AVAILABLE SYNTH INSTRUMENTS", "## SELECTED INSTRUMENT",
-                                    "## IMPORTED AUDIO FILE", "## LOGIC PRO SESSION PLAYERS KNOWLEDGE",
-                                    "## SESSION PLAYER RECOMMENDATIONS", "## RULES" };
+    const juce::StringArray order { "- Live Metrics: ",
+                                    "## AVAILABLE SYNTH INSTRUMENTS",
+                                    "## SELECTED INSTRUMENT",
+                                    "## IMPORTED AUDIO FILE",
+                                    "## LOGIC PRO SESSION PLAYERS KNOWLEDGE",
+                                    "## SESSION PLAYER RECOMMENDATIONS",
+                                    "## RULES" };
     int previous = -1;
     for (const auto& marker : order)
     {
@@ -98,24 +103,26 @@ TEST (MixAdvicePrompt, ListsInstrumentsWithAtLeastFiftyPresetsInCodePointOrder)
 {
     auto installed = concat (presets ("Sculpture", 49), presets ("Alchemy", 50));
     installed = concat (installed, presets ("analog Lab", 70));
-    installed = concat (installed, presets ("", 80));               // never counted
+    installed = concat (installed, presets ("", 80)); // never counted
     installed = concat (installed, presets ("Zebra", 120));
 
-    EXPECT_EQ (section (promptWith (installed), "\n\n## AVAILABLE SYNTH INSTRUMENTS"),
-               "\n\n## AVAILABLE SYNTH INSTRUMENTS\nThe user has these synth instruments installed on their system:\n"
-               "- Alchemy (50 presets)\n"
-               "- Zebra (120 presets)\n"
-               "- analog Lab (70 presets)\n"
-               "\n"
-               "When recommending synth sounds or pads:\n"
-               "- Suggest a specific INSTRUMENT from this list that fits the style\n"
-               "- Tell user to select it in the dropdown, then you can recommend specific presets\n"
-               "- Example: \"For lush pads, try **Alchemy** - select it in the dropdown and ask me for preset recommendations\"");
+    EXPECT_EQ (
+        section (promptWith (installed), "\n\n## AVAILABLE SYNTH INSTRUMENTS"),
+        "\n\n## AVAILABLE SYNTH INSTRUMENTS\nThe user has these synth instruments installed on their system:\n"
+        "- Alchemy (50 presets)\n"
+        "- Zebra (120 presets)\n"
+        "- analog Lab (70 presets)\n"
+        "\n"
+        "When recommending synth sounds or pads:\n"
+        "- Suggest a specific INSTRUMENT from this list that fits the style\n"
+        "- Tell user to select it in the dropdown, then you can recommend specific presets\n"
+        "- Example: \"For lush pads, try **Alchemy** - select it in the dropdown and ask me for preset recommendations\"");
 }
 
 TEST (MixAdvicePrompt, NoInstrumentBlockWhenNoneReachesFifty)
 {
-    EXPECT_FALSE (promptWith (concat (presets ("Sculpture", 49), presets ("", 500))).contains ("AVAILABLE SYNTH INSTRUMENTS"));
+    EXPECT_FALSE (
+        promptWith (concat (presets ("Sculpture", 49), presets ("", 500))).contains ("AVAILABLE SYNTH INSTRUMENTS"));
 }
 
 TEST (MixAdvicePrompt, SelectedInstrumentWithoutPresetsStillGetsItsBlock)
@@ -128,7 +135,8 @@ TEST (MixAdvicePrompt, SelectedInstrumentWithoutPresetsStillGetsItsBlock)
 
 TEST (MixAdvicePrompt, SelectedInstrumentListsAHundredPresetsInScanOrderAndCountsTheRest)
 {
-    const auto installed = concat (concat (presets ("Alchemy", 100, "A"), presets ("Sculpture", 5, "S")), presets ("Alchemy", 50, "B"));
+    const auto installed =
+        concat (concat (presets ("Alchemy", 100, "A"), presets ("Sculpture", 5, "S")), presets ("Alchemy", 50, "B"));
     const auto block = section (promptWith (installed, "Alchemy"), "\n\n## SELECTED INSTRUMENT");
 
     juce::String expectedList;
@@ -192,9 +200,13 @@ struct AudioCase
     const char* expectedTempo;
 };
 
-void PrintTo (const AudioCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const AudioCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ImportedAudioValues : public ::testing::TestWithParam<AudioCase> {};
+class ImportedAudioValues : public ::testing::TestWithParam<AudioCase>
+{};
 
 TEST_P (ImportedAudioValues, FormatWidthKeyAndTempo)
 {
@@ -205,21 +217,27 @@ TEST_P (ImportedAudioValues, FormatWidthKeyAndTempo)
     audio.bpm = GetParam().bpm;
     const auto prompt = promptWith ({}, {}, audio);
 
-    EXPECT_TRUE (prompt.contains (juce::String ("\n- Stereo Width: ") + GetParam().expectedWidth + "%\n")) << GetParam().name;
-    EXPECT_TRUE (prompt.contains (juce::String ("\n- Detected Key: ") + GetParam().expectedKey + "\n")) << GetParam().name;
-    EXPECT_TRUE (prompt.contains (juce::String ("\n- Detected Tempo: ") + GetParam().expectedTempo + "\n")) << GetParam().name;
+    EXPECT_TRUE (prompt.contains (juce::String ("\n- Stereo Width: ") + GetParam().expectedWidth + "%\n"))
+        << GetParam().name;
+    EXPECT_TRUE (prompt.contains (juce::String ("\n- Detected Key: ") + GetParam().expectedKey + "\n"))
+        << GetParam().name;
+    EXPECT_TRUE (prompt.contains (juce::String ("\n- Detected Tempo: ") + GetParam().expectedTempo + "\n"))
+        << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImportedAudioValues, ::testing::Values (
-    AudioCase { "nothing detected", 0.0f, -1, true, 0.0f, "0", "unknown", "unknown" },
-    AudioCase { "half width, C major", 0.5f, 0, false, 120.0f, "50", "C major", "120 BPM" },
-    AudioCase { "width with a decimal, B minor", 0.123f, 11, true, 60.9f, "12.3", "B minor", "60 BPM" },
-    AudioCase { "root out of range", 1.0f, 12, false, -5.0f, "100", "unknown", "unknown" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ImportedAudioValues,
+    ::testing::Values (AudioCase { "nothing detected", 0.0f, -1, true, 0.0f, "0", "unknown", "unknown" },
+                       AudioCase { "half width, C major", 0.5f, 0, false, 120.0f, "50", "C major", "120 BPM" },
+                       AudioCase { "width with a decimal, B minor", 0.123f, 11, true, 60.9f, "12.3", "B minor",
+                                   "60 BPM" },
+                       AudioCase { "root out of range", 1.0f, 12, false, -5.0f, "100", "unknown", "unknown" }));
 
 TEST (MixAdvicePrompt, UnselectedStyleFallsBackToTheBalancedDescription)
 {
     const auto prompt = buildMixAdviceSystemPrompt ("F", "", 0, {}, std::nullopt);
-    EXPECT_TRUE (prompt.contains ("\n- Target Style: \n- Style Characteristics: Balanced mix with good dynamics.\n- Live Metrics: F"));
+    EXPECT_TRUE (prompt.contains (
+        "\n- Target Style: \n- Style Characteristics: Balanced mix with good dynamics.\n- Live Metrics: F"));
     EXPECT_EQ (ai::styleDescriptionFor (12), "Balanced mix with good dynamics.");
     EXPECT_EQ (ai::styleDescriptionFor (-1), "Balanced mix with good dynamics.");
 }
@@ -247,18 +265,20 @@ void PrintTo (const UserTextCase& c, std::ostream* os)
     *os << "message \"" << c.message << "\", style \"" << c.styleName << "\"";
 }
 
-class MixAdviceUserText : public ::testing::TestWithParam<UserTextCase> {};
+class MixAdviceUserText : public ::testing::TestWithParam<UserTextCase>
+{};
 
 TEST_P (MixAdviceUserText, EmptyMessageBecomesTheStandardRequest)
 {
     EXPECT_EQ (ai::mixAdviceUserText (GetParam().message, GetParam().styleName), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, MixAdviceUserText, ::testing::Values (
-    UserTextCase { "", "Hip-Hop / Trap", "Analyze my mix for Hip-Hop / Trap style." },
-    UserTextCase { "", "", "Analyze my mix for  style." },
-    UserTextCase { "   ", "Pop (Radio-Ready)", "   " },
-    UserTextCase { "   hello   ", "Pop (Radio-Ready)", "   hello   " }));
+INSTANTIATE_TEST_SUITE_P (Table, MixAdviceUserText,
+                          ::testing::Values (UserTextCase { "", "Hip-Hop / Trap",
+                                                            "Analyze my mix for Hip-Hop / Trap style." },
+                                             UserTextCase { "", "", "Analyze my mix for  style." },
+                                             UserTextCase { "   ", "Pop (Radio-Ready)", "   " },
+                                             UserTextCase { "   hello   ", "Pop (Radio-Ready)", "   hello   " }));
 
 // ---------------------------------------------------------------------------
 
@@ -270,7 +290,8 @@ struct Table
 
 juce::StringArray cells (const juce::String& line)
 {
-    auto parts = juce::StringArray::fromTokens (line.trim().trimCharactersAtStart ("|").trimCharactersAtEnd ("|"), "|", {});
+    auto parts =
+        juce::StringArray::fromTokens (line.trim().trimCharactersAtStart ("|").trimCharactersAtEnd ("|"), "|", {});
     parts.trim();
     return parts;
 }
@@ -335,14 +356,16 @@ TEST (DrummerKnowledgeBase, HasTheSectionsTablesAndRowsTheAssistantIsToldAbout)
 
     const auto acoustic = tableAfter (kb, "### ACOUSTIC DRUMMERS (15 characters)");
     EXPECT_EQ (acoustic.columns, juce::StringArray ({ "Character", "Genre", "Playing Style" }));
-    EXPECT_EQ (column (acoustic, 1), juce::StringArray ({ "Rock", "Alternative", "Rock", "Roots", "Rock", "Pop", "Songwriter", "Songwriter",
-                                                          "R&B", "Neo Soul", "Jazz", "Jazz", "Blues", "Latin", "Latin" }));
+    EXPECT_EQ (column (acoustic, 1),
+               juce::StringArray ({ "Rock", "Alternative", "Rock", "Roots", "Rock", "Pop", "Songwriter", "Songwriter",
+                                    "R&B", "Neo Soul", "Jazz", "Jazz", "Blues", "Latin", "Latin" }));
     expectWellFormedRows (acoustic, "acoustic");
 
     const auto electronic = tableAfter (kb, "### ELECTRONIC DRUMMERS (10+ characters)");
     EXPECT_EQ (electronic.columns, juce::StringArray ({ "Character", "Genre", "Sound Style" }));
-    EXPECT_EQ (column (electronic, 1), juce::StringArray ({ "EDM", "House", "Electronic", "Dubstep", "Hip Hop", "Trap", "Hip Hop",
-                                                            "Electronic", "Downtempo" }));
+    EXPECT_EQ (column (electronic, 1),
+               juce::StringArray ({ "EDM", "House", "Electronic", "Dubstep", "Hip Hop", "Trap", "Hip Hop", "Electronic",
+                                    "Downtempo" }));
     expectWellFormedRows (electronic, "electronic");
 
     const auto percussion = tableAfter (kb, "### PERCUSSION (Session Player)");
@@ -355,13 +378,15 @@ TEST (DrummerKnowledgeBase, HasTheSectionsTablesAndRowsTheAssistantIsToldAbout)
     const auto electronicKits = bulletsAfter (kb, "**Electronic Kits**:");
     EXPECT_EQ (producerKits.size(), 12);
     EXPECT_EQ (electronicKits.size(), 9);
-    for (const auto& bullet : juce::StringArray::fromLines (producerKits.joinIntoString ("\n") + "\n" + electronicKits.joinIntoString ("\n")))
+    for (const auto& bullet : juce::StringArray::fromLines (producerKits.joinIntoString ("\n") + "\n"
+                                                            + electronicKits.joinIntoString ("\n")))
         EXPECT_TRUE (bullet.fromFirstOccurrenceOf ("- ", false, false).contains (" - ")) << bullet;
 
     const auto styles = tableAfter (kb, "### STYLE RECOMMENDATIONS");
     EXPECT_EQ (styles.columns, juce::StringArray ({ "Your Style", "Recommended Drummers", "Recommended Kits" }));
-    EXPECT_EQ (firstColumn (styles), juce::StringArray ({ "Pop", "Rock", "Alternative/Indie", "EDM/Electronic", "Hip-Hop/Trap", "Jazz",
-                                                          "R&B/Soul", "Metal", "Acoustic/Folk", "Latin", "Lo-Fi/Chill" }));
+    EXPECT_EQ (firstColumn (styles),
+               juce::StringArray ({ "Pop", "Rock", "Alternative/Indie", "EDM/Electronic", "Hip-Hop/Trap", "Jazz",
+                                    "R&B/Soul", "Metal", "Acoustic/Folk", "Latin", "Lo-Fi/Chill" }));
     expectWellFormedRows (styles, "styles");
 }
 
@@ -369,7 +394,8 @@ TEST (DrummerKnowledgeBase, RecommendsOnlyCharactersItDescribes)
 {
     const auto& kb = DRUMMER_KNOWLEDGE_BASE;
     juce::StringArray known;
-    for (const auto* heading : { "### ACOUSTIC DRUMMERS (15 characters)", "### ELECTRONIC DRUMMERS (10+ characters)", "### PERCUSSION (Session Player)" })
+    for (const auto* heading : { "### ACOUSTIC DRUMMERS (15 characters)", "### ELECTRONIC DRUMMERS (10+ characters)",
+                                 "### PERCUSSION (Session Player)" })
         known.addArray (firstColumn (tableAfter (kb, heading)));
 
     EXPECT_EQ (known.size(), 26);
@@ -381,8 +407,9 @@ TEST (DrummerKnowledgeBase, RecommendsOnlyCharactersItDescribes)
         for (auto name : juce::StringArray::fromTokens (drummers, ",+", {}))
             EXPECT_TRUE (known.contains (name.trim())) << name;
 
-    for (const auto* example : { ai::SessionPlayerExamples::rock, ai::SessionPlayerExamples::trap, ai::SessionPlayerExamples::rnbSoul,
-                                 ai::SessionPlayerExamples::jazz, ai::SessionPlayerExamples::edm })
+    for (const auto* example :
+         { ai::SessionPlayerExamples::rock, ai::SessionPlayerExamples::trap, ai::SessionPlayerExamples::rnbSoul,
+           ai::SessionPlayerExamples::jazz, ai::SessionPlayerExamples::edm })
         EXPECT_TRUE (known.contains (example)) << example;
 
     // The pairings of the other two bases name drummers from here, with their genre.
@@ -399,8 +426,9 @@ TEST (DrummerKnowledgeBase, RecommendsOnlyCharactersItDescribes)
 
     for (const auto* base : { &BASS_PLAYER_KNOWLEDGE_BASE, &KEYBOARD_PLAYER_KNOWLEDGE_BASE })
         for (const auto& pairing : firstColumn (tableAfter (*base, "### DRUMMER PAIRING")))
-            EXPECT_EQ (pairing, pairing.upToFirstOccurrenceOf (" (", false, false) + " ("
-                                    + genreOf (pairing.upToFirstOccurrenceOf (" (", false, false)) + ")");
+            EXPECT_EQ (pairing,
+                       pairing.upToFirstOccurrenceOf (" (", false, false) + " ("
+                           + genreOf (pairing.upToFirstOccurrenceOf (" (", false, false)) + ")");
 }
 
 TEST (BassPlayerKnowledgeBase, HasItsSectionsTablesAndRows)
@@ -410,8 +438,9 @@ TEST (BassPlayerKnowledgeBase, HasItsSectionsTablesAndRows)
 
     const auto types = tableAfter (kb, "### INSTRUMENT TYPES");
     EXPECT_EQ (types.columns, juce::StringArray ({ "Type", "Sound", "Best For" }));
-    EXPECT_EQ (firstColumn (types), juce::StringArray ({ "Electric Bass (Fingerstyle)", "Electric Bass (Picked)", "Electric Bass (Muted)",
-                                                         "Electric Bass (Slap)", "Upright Bass" }));
+    EXPECT_EQ (firstColumn (types),
+               juce::StringArray ({ "Electric Bass (Fingerstyle)", "Electric Bass (Picked)", "Electric Bass (Muted)",
+                                    "Electric Bass (Slap)", "Upright Bass" }));
     expectWellFormedRows (types, "types");
 
     const auto techniques = bulletsAfter (kb, "### PLAYING TECHNIQUES");
@@ -422,8 +451,9 @@ TEST (BassPlayerKnowledgeBase, HasItsSectionsTablesAndRows)
 
     const auto styles = tableAfter (kb, "### STYLE RECOMMENDATIONS");
     EXPECT_EQ (styles.columns, juce::StringArray ({ "Your Style", "Recommended Bass", "Technique", "Tips" }));
-    EXPECT_EQ (firstColumn (styles), juce::StringArray ({ "Rock", "Pop", "Funk/R&B", "Jazz", "Country/Folk", "Metal", "Hip-Hop/Trap",
-                                                          "Acoustic/Songwriter", "Latin", "Blues" }));
+    EXPECT_EQ (firstColumn (styles),
+               juce::StringArray ({ "Rock", "Pop", "Funk/R&B", "Jazz", "Country/Folk", "Metal", "Hip-Hop/Trap",
+                                    "Acoustic/Songwriter", "Latin", "Blues" }));
     expectWellFormedRows (styles, "styles");
 
     const auto pairing = tableAfter (kb, "### DRUMMER PAIRING");
@@ -453,8 +483,9 @@ TEST (KeyboardPlayerKnowledgeBase, HasItsSectionsTablesAndRows)
 
     const auto styles = tableAfter (kb, "### STYLE RECOMMENDATIONS");
     EXPECT_EQ (styles.columns, juce::StringArray ({ "Your Style", "Keyboard Type", "Complexity", "Tips" }));
-    EXPECT_EQ (firstColumn (styles), juce::StringArray ({ "Pop", "Rock", "Jazz", "R&B/Soul", "Electronic/EDM", "Ballad", "Funk",
-                                                          "Country", "Lo-Fi/Chill", "Latin" }));
+    EXPECT_EQ (firstColumn (styles),
+               juce::StringArray ({ "Pop", "Rock", "Jazz", "R&B/Soul", "Electronic/EDM", "Ballad", "Funk", "Country",
+                                    "Lo-Fi/Chill", "Latin" }));
     expectWellFormedRows (styles, "styles");
 
     const auto pairing = tableAfter (kb, "### DRUMMER PAIRING");

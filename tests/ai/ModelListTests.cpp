@@ -19,27 +19,43 @@ struct ParseCase
     juce::StringArray expected;
 };
 
-void PrintTo (const ParseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ModelListParsing : public ::testing::TestWithParam<ParseCase> {};
+class ModelListParsing : public ::testing::TestWithParam<ParseCase>
+{};
 
 TEST_P (ModelListParsing, ReadsIdsFromEachProvidersReplyShape)
 {
-    EXPECT_EQ (ai::parseModelList (juce::String (GetParam().reply), GetParam().provider), GetParam().expected) << GetParam().name;
+    EXPECT_EQ (ai::parseModelList (juce::String (GetParam().reply), GetParam().provider), GetParam().expected)
+        << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ModelListParsing, ::testing::Values (
-    ParseCase { "openai, sorted", AIProvider::OpenAI, replies::openAIModelList ({ "gpt-6.1-sol", "gpt-4.1", "gpt-6-luna" }),
-                { "gpt-4.1", "gpt-6-luna", "gpt-6.1-sol" } },
-    ParseCase { "anthropic", AIProvider::Anthropic, replies::anthropicModelList ({ "claude-sonnet-5-5", "claude-haiku-4-5-20251001" }),
-                { "claude-haiku-4-5-20251001", "claude-sonnet-5-5" } },
-    ParseCase { "google keeps generateContent models without the prefix", AIProvider::Google,
-                replies::googleModelList ({ "gemini-3.8-flash", "gemini-3.1-pro-preview" }, { "text-embedding-004" }),
-                { "gemini-3.1-pro-preview", "gemini-3.8-flash" } },
-    ParseCase { "duplicates and blanks", AIProvider::OpenAI, R"({"data":[{"id":"a"},{"id":""},{"id":"a"},{"object":"model"}]})", { "a" } },
-    ParseCase { "error body", AIProvider::OpenAI, replies::openAIError ("bad key"), {} },
-    ParseCase { "another provider's shape", AIProvider::Google, replies::openAIModelList ({ "gpt-6.1-sol" }), {} },
-    ParseCase { "not json", AIProvider::Anthropic, "<html>502</html>", {} }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ModelListParsing,
+    ::testing::Values (
+        ParseCase { "openai, sorted",
+                    AIProvider::OpenAI,
+                    replies::openAIModelList ({ "gpt-6.1-sol", "gpt-4.1", "gpt-6-luna" }),
+                    { "gpt-4.1", "gpt-6-luna", "gpt-6.1-sol" } },
+        ParseCase { "anthropic",
+                    AIProvider::Anthropic,
+                    replies::anthropicModelList ({ "claude-sonnet-5-5", "claude-haiku-4-5-20251001" }),
+                    { "claude-haiku-4-5-20251001", "claude-sonnet-5-5" } },
+        ParseCase {
+            "google keeps generateContent models without the prefix",
+            AIProvider::Google,
+            replies::googleModelList ({ "gemini-3.8-flash", "gemini-3.1-pro-preview" }, { "text-embedding-004" }),
+            { "gemini-3.1-pro-preview", "gemini-3.8-flash" } },
+        ParseCase { "duplicates and blanks",
+                    AIProvider::OpenAI,
+                    R"({"data":[{"id":"a"},{"id":""},{"id":"a"},{"object":"model"}]})",
+                    { "a" } },
+        ParseCase { "error body", AIProvider::OpenAI, replies::openAIError ("bad key"), {} },
+        ParseCase { "another provider's shape", AIProvider::Google, replies::openAIModelList ({ "gpt-6.1-sol" }), {} },
+        ParseCase { "not json", AIProvider::Anthropic, "<html>502</html>", {} }));
 
 TEST (ModelChoices, KeepTheTypedModelWhenTheListLacksItOrIsMissing)
 {
@@ -60,7 +76,10 @@ struct FetchCase
     juce::StringArray expected;
 };
 
-void PrintTo (const FetchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FetchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ModelListFetch : public ::testing::TestWithParam<FetchCase>
 {
@@ -86,14 +105,30 @@ TEST_P (ModelListFetch, GetsTheProvidersListWithTheKeyInItsHeader)
     EXPECT_EQ (received.target.find ("sk-list-key"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, ModelListFetch, ::testing::Values (
-    FetchCase { "OpenAI", AIProvider::OpenAI, "/v1/models", "authorization", "Bearer sk-list-key",
-                replies::openAIModelList ({ "llama3.3", "qwen3" }), { "llama3.3", "qwen3" } },
-    FetchCase { "Anthropic", AIProvider::Anthropic, "/v1/models?limit=1000", "x-api-key", "sk-list-key",
-                replies::anthropicModelList ({ "claude-sonnet-5-5" }), { "claude-sonnet-5-5" } },
-    FetchCase { "Google", AIProvider::Google, "/v1beta/models?pageSize=1000", "x-goog-api-key", "sk-list-key",
-                replies::googleModelList ({ "gemini-3.8-flash" }, { "text-embedding-004" }), { "gemini-3.8-flash" } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Providers, ModelListFetch,
+                          ::testing::Values (FetchCase { "OpenAI",
+                                                         AIProvider::OpenAI,
+                                                         "/v1/models",
+                                                         "authorization",
+                                                         "Bearer sk-list-key",
+                                                         replies::openAIModelList ({ "llama3.3", "qwen3" }),
+                                                         { "llama3.3", "qwen3" } },
+                                             FetchCase { "Anthropic",
+                                                         AIProvider::Anthropic,
+                                                         "/v1/models?limit=1000",
+                                                         "x-api-key",
+                                                         "sk-list-key",
+                                                         replies::anthropicModelList ({ "claude-sonnet-5-5" }),
+                                                         { "claude-sonnet-5-5" } },
+                                             FetchCase { "Google",
+                                                         AIProvider::Google,
+                                                         "/v1beta/models?pageSize=1000",
+                                                         "x-goog-api-key",
+                                                         "sk-list-key",
+                                                         replies::googleModelList ({ "gemini-3.8-flash" },
+                                                                                   { "text-embedding-004" }),
+                                                         { "gemini-3.8-flash" } }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ModelListFetchFailure, ARefusedKeyOrNoServerGivesNoList)
 {
@@ -118,14 +153,18 @@ struct PagedCase
     const char* name;
     AIProvider provider;
     std::string firstTarget;
-    std::vector<std::pair<std::string, std::string>> nextPages;   // target, reply
+    std::vector<std::pair<std::string, std::string>> nextPages; // target, reply
     std::string firstReply;
     juce::StringArray expected;
 };
 
-void PrintTo (const PagedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const PagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ModelListPages : public ::testing::TestWithParam<PagedCase> {};
+class ModelListPages : public ::testing::TestWithParam<PagedCase>
+{};
 
 TEST_P (ModelListPages, AreAllRead)
 {
@@ -142,21 +181,38 @@ TEST_P (ModelListPages, AreAllRead)
     EXPECT_EQ (server.requests().size(), c.nextPages.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ModelListPages, ::testing::Values (
-    PagedCase { "Anthropic", AIProvider::Anthropic, "/v1/models?limit=1000",
-                { { "/v1/models?limit=1000&after_id=claude-b", replies::anthropicModelListPage ({ "claude-c", "claude-d" }, true) },
-                  { "/v1/models?limit=1000&after_id=claude-d", replies::anthropicModelListPage ({ "claude-e" }, false) } },
-                replies::anthropicModelListPage ({ "claude-a", "claude-b" }, true),
-                { "claude-a", "claude-b", "claude-c", "claude-d", "claude-e" } },
-    PagedCase { "Google, a token that needs escaping", AIProvider::Google, "/v1beta/models?pageSize=1000",
-                { { "/v1beta/models?pageSize=1000&pageToken=Cg%2Bn%3D%3D", replies::googleModelListPage ({ "gemini-c" }, "") } },
-                replies::googleModelListPage ({ "gemini-a", "gemini-b" }, "Cg+n=="),
-                { "gemini-a", "gemini-b", "gemini-c" } },
-    PagedCase { "a page that points back to itself ends the list", AIProvider::Google, "/v1beta/models?pageSize=1000",
-                { { "/v1beta/models?pageSize=1000&pageToken=again", replies::googleModelListPage ({ "gemini-b" }, "again") } },
-                replies::googleModelListPage ({ "gemini-a" }, "again"),
-                { "gemini-a", "gemini-b" } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, ModelListPages,
+    ::testing::Values (PagedCase { "Anthropic",
+                                   AIProvider::Anthropic,
+                                   "/v1/models?limit=1000",
+                                   { { "/v1/models?limit=1000&after_id=claude-b",
+                                       replies::anthropicModelListPage ({ "claude-c", "claude-d" }, true) },
+                                     { "/v1/models?limit=1000&after_id=claude-d",
+                                       replies::anthropicModelListPage ({ "claude-e" }, false) } },
+                                   replies::anthropicModelListPage ({ "claude-a", "claude-b" }, true),
+                                   { "claude-a", "claude-b", "claude-c", "claude-d", "claude-e" } },
+                       PagedCase { "Google, a token that needs escaping",
+                                   AIProvider::Google,
+                                   "/v1beta/models?pageSize=1000",
+                                   { { "/v1beta/models?pageSize=1000&pageToken=Cg%2Bn%3D%3D",
+                                       replies::googleModelListPage ({ "gemini-c" }, "") } },
+                                   replies::googleModelListPage ({ "gemini-a", "gemini-b" }, "Cg+n=="),
+                                   { "gemini-a", "gemini-b", "gemini-c" } },
+                       PagedCase { "a page that points back to itself ends the list",
+                                   AIProvider::Google,
+                                   "/v1beta/models?pageSize=1000",
+                                   { { "/v1beta/models?pageSize=1000&pageToken=again",
+                                       replies::googleModelListPage ({ "gemini-b" }, "again") } },
+                                   replies::googleModelListPage ({ "gemini-a" }, "again"),
+                                   { "gemini-a", "gemini-b" } }),
+    [] (const auto& testInfo)
+    {
+        return juce::String (testInfo.param.name)
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ")
+            .replaceCharacter (' ', '_')
+            .toStdString();
+    });
 
 TEST (ModelListPages, AFailingLaterPageReportsItsStatusWithWhatCameBefore)
 {
@@ -164,7 +220,8 @@ TEST (ModelListPages, AFailingLaterPageReportsItsStatusWithWhatCameBefore)
     server.replyTo ("/v1/models?limit=1000", { 200, replies::anthropicModelListPage ({ "claude-a" }, true) });
     server.replyWith ({ 500, replies::anthropicError ("overloaded") });
 
-    const auto result = ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
+    const auto result =
+        ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
     EXPECT_EQ (result.statusCode, 500);
     EXPECT_EQ (result.models, juce::StringArray ({ "claude-a" }));
 }
@@ -179,7 +236,8 @@ TEST (ModelListPages, AServerWithEndlessPagesIsFollowedOnlyUpToTheCap)
         server.replyTo ("/v1/models?limit=1000&after_id=p" + std::to_string (i - 1),
                         { 200, replies::anthropicModelListPage ({ "p" + std::to_string (i) }, true) });
 
-    const auto result = ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
+    const auto result =
+        ai::fetchModelList (ai::resolveEndpoint (AIProvider::Anthropic, { server.baseUrl(), "" }), "sk");
     EXPECT_EQ (result.statusCode, 200);
     EXPECT_EQ (result.models.size(), ai::maxModelListPages);
     EXPECT_EQ (server.requests().size(), (size_t) ai::maxModelListPages);
@@ -202,7 +260,8 @@ TEST (ModelListFetchOnWorker, ReachesTheMessageThreadWithEveryPage)
 {
     FakeProviderServer server;
     server.replyTo ("/v1beta/models?pageSize=1000", { 200, replies::googleModelListPage ({ "gemini-a" }, "p2") });
-    server.replyTo ("/v1beta/models?pageSize=1000&pageToken=p2", { 200, replies::googleModelListPage ({ "gemini-b" }, "") });
+    server.replyTo ("/v1beta/models?pageSize=1000&pageToken=p2",
+                    { 200, replies::googleModelListPage ({ "gemini-b" }, "") });
 
     std::optional<ai::ModelListResult> received;
     ai::startModelListFetch (ai::resolveEndpoint (AIProvider::Google, { server.baseUrl(), "" }), "sk",

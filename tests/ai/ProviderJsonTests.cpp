@@ -31,8 +31,8 @@ TEST (DeepNesting, EveryJsonEntryReadsTextNestedTooDeepAsNothing)
 TEST (DeepNesting, TheLimitLeavesRealAnswersAloneAndCountsNoBracketInsideAString)
 {
     const auto depth = text::deepestNesting;
-    const auto atLimit = juce::String::repeatedString ("[", depth - 1) + "{\"a\":1}"
-                       + juce::String::repeatedString ("]", depth - 1);
+    const auto atLimit =
+        juce::String::repeatedString ("[", depth - 1) + "{\"a\":1}" + juce::String::repeatedString ("]", depth - 1);
     EXPECT_TRUE (ai::parseProviderJson (atLimit).isArray());
 
     const auto inString = ai::parseProviderJson ("{\"content\":\"" + deepArrays + "\"}");
@@ -51,7 +51,7 @@ TEST (ProviderJson, LoneSurrogateEscapesBecomeReplacementCharacters)
         { R"({"t":"a\uDC00"})", "a" + replacement },
         { R"({"t":"\udfb8\ud83c"})", replacement + replacement },
         { R"({"t":"\ud83c\udfb8 \ud83c"})", guitar + " " + replacement },
-        { R"({"t":"\\ud800"})", "\\ud800" },            // an escaped backslash, then text
+        { R"({"t":"\\ud800"})", "\\ud800" }, // an escaped backslash, then text
         { R"({"t":"\u00e9"})", juce::String::charToString (0xe9) },
     };
 

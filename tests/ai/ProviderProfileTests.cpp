@@ -17,9 +17,13 @@ struct EndpointCase
     bool expectedOwnHost;
 };
 
-void PrintTo (const EndpointCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const EndpointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EndpointResolution : public ::testing::TestWithParam<EndpointCase> {};
+class EndpointResolution : public ::testing::TestWithParam<EndpointCase>
+{};
 
 TEST_P (EndpointResolution, AppliesTheUsersChoicesOverTheDefaults)
 {
@@ -32,29 +36,36 @@ TEST_P (EndpointResolution, AppliesTheUsersChoicesOverTheDefaults)
     EXPECT_EQ (endpoint.provider, c.provider) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EndpointResolution, ::testing::Values (
-    EndpointCase { "openai defaults", AIProvider::OpenAI, "", "",
-                   "https://api.openai.com/v1/chat/completions", "gpt-6.1-sol", true },
-    EndpointCase { "anthropic defaults", AIProvider::Anthropic, "", "",
-                   "https://api.anthropic.com/v1/messages", "claude-sonnet-5-5", true },
-    EndpointCase { "google defaults: the model is in the path, no key in the address", AIProvider::Google, "", "",
-                   "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.8-flash:generateContent", "gemini-3.8-flash", true },
-    EndpointCase { "blank settings are defaults", AIProvider::OpenAI, "   ", " \t",
-                   "https://api.openai.com/v1/chat/completions", "gpt-6.1-sol", true },
-    EndpointCase { "local server copied with /v1 and a slash", AIProvider::OpenAI, "http://localhost:11434/v1/", "llama3.3",
-                   "http://localhost:11434/v1/chat/completions", "llama3.3", false },
-    EndpointCase { "scheme-less local address gets http", AIProvider::OpenAI, "127.0.0.1:8080", "qwen",
-                   "http://127.0.0.1:8080/v1/chat/completions", "qwen", false },
-    EndpointCase { "scheme-less remote address gets https", AIProvider::OpenAI, "proxy.example.com/openai", "",
-                   "https://proxy.example.com/openai/v1/chat/completions", "gpt-6.1-sol", false },
-    EndpointCase { "OpenAI's own host typed by hand stays the cloud", AIProvider::OpenAI, "https://API.openai.com/v1", "gpt-4.1",
-                   "https://API.openai.com/v1/chat/completions", "gpt-4.1", true },
-    EndpointCase { "a look-alike host is not OpenAI", AIProvider::OpenAI, "https://api.openai.com.evil.example", "",
-                   "https://api.openai.com.evil.example/v1/chat/completions", "gpt-6.1-sol", false },
-    EndpointCase { "google model pasted from the list", AIProvider::Google, "https://generativelanguage.googleapis.com/v1beta", "models/gemini-3.5-flash",
-                   "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.5-flash:generateContent", "gemini-3.5-flash", true },
-    EndpointCase { "google model with a space is escaped in the path", AIProvider::Google, "", "my model",
-                   "https://generativelanguage.googleapis.com/v1beta/models/my%20model:generateContent", "my model", true }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, EndpointResolution,
+    ::testing::Values (
+        EndpointCase { "openai defaults", AIProvider::OpenAI, "", "", "https://api.openai.com/v1/chat/completions",
+                       "gpt-6.1-sol", true },
+        EndpointCase { "anthropic defaults", AIProvider::Anthropic, "", "", "https://api.anthropic.com/v1/messages",
+                       "claude-sonnet-5-5", true },
+        EndpointCase { "google defaults: the model is in the path, no key in the address", AIProvider::Google, "", "",
+                       "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.8-flash:generateContent",
+                       "gemini-3.8-flash", true },
+        EndpointCase { "blank settings are defaults", AIProvider::OpenAI, "   ", " \t",
+                       "https://api.openai.com/v1/chat/completions", "gpt-6.1-sol", true },
+        EndpointCase { "local server copied with /v1 and a slash", AIProvider::OpenAI, "http://localhost:11434/v1/",
+                       "llama3.3", "http://localhost:11434/v1/chat/completions", "llama3.3", false },
+        EndpointCase { "scheme-less local address gets http", AIProvider::OpenAI, "127.0.0.1:8080", "qwen",
+                       "http://127.0.0.1:8080/v1/chat/completions", "qwen", false },
+        EndpointCase { "scheme-less remote address gets https", AIProvider::OpenAI, "proxy.example.com/openai", "",
+                       "https://proxy.example.com/openai/v1/chat/completions", "gpt-6.1-sol", false },
+        EndpointCase { "OpenAI's own host typed by hand stays the cloud", AIProvider::OpenAI,
+                       "https://API.openai.com/v1", "gpt-4.1", "https://API.openai.com/v1/chat/completions", "gpt-4.1",
+                       true },
+        EndpointCase { "a look-alike host is not OpenAI", AIProvider::OpenAI, "https://api.openai.com.evil.example", "",
+                       "https://api.openai.com.evil.example/v1/chat/completions", "gpt-6.1-sol", false },
+        EndpointCase { "google model pasted from the list", AIProvider::Google,
+                       "https://generativelanguage.googleapis.com/v1beta", "models/gemini-3.5-flash",
+                       "https://generativelanguage.googleapis.com/v1beta/models/gemini-3.5-flash:generateContent",
+                       "gemini-3.5-flash", true },
+        EndpointCase { "google model with a space is escaped in the path", AIProvider::Google, "", "my model",
+                       "https://generativelanguage.googleapis.com/v1beta/models/my%20model:generateContent", "my model",
+                       true }));
 
 TEST (ProviderEndpoint, ModelListAddressesFollowTheBaseAddress)
 {
@@ -92,19 +103,26 @@ struct HeaderCase
     const char* expected;
 };
 
-void PrintTo (const HeaderCase& c, std::ostream* os) { *os << providerToText (c.provider); }
+void PrintTo (const HeaderCase& c, std::ostream* os)
+{
+    *os << providerToText (c.provider);
+}
 
-class ProviderHeaders : public ::testing::TestWithParam<HeaderCase> {};
+class ProviderHeaders : public ::testing::TestWithParam<HeaderCase>
+{};
 
 TEST_P (ProviderHeaders, CarryTheKeyInTheProvidersHeaderOnly)
 {
     EXPECT_EQ (ai::jsonRequestHeaders (GetParam().provider, "sk-test-123"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ProviderHeaders, ::testing::Values (
-    HeaderCase { AIProvider::OpenAI, "Authorization: Bearer sk-test-123\r\nContent-Type: application/json" },
-    HeaderCase { AIProvider::Anthropic, "x-api-key: sk-test-123\r\nanthropic-version: 2023-06-01\r\nContent-Type: application/json" },
-    HeaderCase { AIProvider::Google, "x-goog-api-key: sk-test-123\r\nContent-Type: application/json" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ProviderHeaders,
+    ::testing::Values (
+        HeaderCase { AIProvider::OpenAI, "Authorization: Bearer sk-test-123\r\nContent-Type: application/json" },
+        HeaderCase { AIProvider::Anthropic,
+                     "x-api-key: sk-test-123\r\nanthropic-version: 2023-06-01\r\nContent-Type: application/json" },
+        HeaderCase { AIProvider::Google, "x-goog-api-key: sk-test-123\r\nContent-Type: application/json" }));
 
 TEST (ProviderHeaders, ALineBreakInsideAStoredKeyCannotStartAnotherHeader)
 {
@@ -131,84 +149,69 @@ struct AddressCase
     bool mayCarryAKey;
 };
 
-void PrintTo (const AddressCase& c, std::ostream* os) { *os << c.url; }
+void PrintTo (const AddressCase& c, std::ostream* os)
+{
+    *os << c.url;
+}
 
-class KeyAddresses : public ::testing::TestWithParam<AddressCase> {};
+class KeyAddresses : public ::testing::TestWithParam<AddressCase>
+{};
 
 TEST_P (KeyAddresses, PlainHttpOnlyToThisComputerAndTheLocalNetwork)
 {
-    EXPECT_EQ (ai::addressProblem (GetParam().url).isEmpty(), GetParam().mayCarryAKey) << ai::addressProblem (GetParam().url);
+    EXPECT_EQ (ai::addressProblem (GetParam().url).isEmpty(), GetParam().mayCarryAKey)
+        << ai::addressProblem (GetParam().url);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyAddresses, ::testing::Values (
-    AddressCase { "https://api.openai.com", true },
-    AddressCase { "HTTPS://Proxy.Example.com:8443/v1", true },
-    AddressCase { "http://127.0.0.1:11434", true },
-    AddressCase { "http://localhost:8080", true },
-    AddressCase { "http://models.localhost", true },
-    AddressCase { "http://[::1]:8080", true },
-    AddressCase { "http://10.0.0.5", true },
-    AddressCase { "http://172.16.0.1", true },
-    AddressCase { "http://172.31.255.254:1234", true },
-    AddressCase { "http://192.168.1.20:11434/v1", true },
-    AddressCase { "http://169.254.10.10", true },
-    AddressCase { "http://[fd12:3456::1]:8000", true },
-    AddressCase { "http://[fe80::1]", true },
-    AddressCase { "http://gpu-box:11434", true },
-    AddressCase { "http://studio.local:1234", true },
-    AddressCase { "http://llm.home.arpa", true },
-    AddressCase { "http://api.openai.com", false },
-    AddressCase { "http://8.8.8.8", false },
-    AddressCase { "http://172.32.0.1", false },
-    AddressCase { "http://192.169.1.1", false },
-    AddressCase { "http://[2001:db8::1]", false },
-    AddressCase { "http://[::ffff:8.8.8.8]", false },
-    AddressCase { "http://localhost.example.com", false },
-    AddressCase { "http://10.0.0.5.example.com", false },
-    AddressCase { "http://192.168.1.2@example.com", false },
-    AddressCase { "http://134744072", false },
-    AddressCase { "http://0x08080808:80", false },
-    AddressCase { "http://010.8.8.8", false },
-    AddressCase { "http://0x7f.0.0.1", false },
-    AddressCase { "ftp://127.0.0.1", false },
-    AddressCase { "file:///etc/passwd", false },
-    AddressCase { "api.openai.com", false },
-    AddressCase { "https://", false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, KeyAddresses,
+    ::testing::Values (
+        AddressCase { "https://api.openai.com", true }, AddressCase { "HTTPS://Proxy.Example.com:8443/v1", true },
+        AddressCase { "http://127.0.0.1:11434", true }, AddressCase { "http://localhost:8080", true },
+        AddressCase { "http://models.localhost", true }, AddressCase { "http://[::1]:8080", true },
+        AddressCase { "http://10.0.0.5", true }, AddressCase { "http://172.16.0.1", true },
+        AddressCase { "http://172.31.255.254:1234", true }, AddressCase { "http://192.168.1.20:11434/v1", true },
+        AddressCase { "http://169.254.10.10", true }, AddressCase { "http://[fd12:3456::1]:8000", true },
+        AddressCase { "http://[fe80::1]", true }, AddressCase { "http://gpu-box:11434", true },
+        AddressCase { "http://studio.local:1234", true }, AddressCase { "http://llm.home.arpa", true },
+        AddressCase { "http://api.openai.com", false }, AddressCase { "http://8.8.8.8", false },
+        AddressCase { "http://172.32.0.1", false }, AddressCase { "http://192.169.1.1", false },
+        AddressCase { "http://[2001:db8::1]", false }, AddressCase { "http://[::ffff:8.8.8.8]", false },
+        AddressCase { "http://localhost.example.com", false }, AddressCase { "http://10.0.0.5.example.com", false },
+        AddressCase { "http://192.168.1.2@example.com", false }, AddressCase { "http://134744072", false },
+        AddressCase { "http://0x08080808:80", false }, AddressCase { "http://010.8.8.8", false },
+        AddressCase { "http://0x7f.0.0.1", false }, AddressCase { "ftp://127.0.0.1", false },
+        AddressCase { "file:///etc/passwd", false }, AddressCase { "api.openai.com", false },
+        AddressCase { "https://", false }));
 
 // libcurl reads the host part its own way before it connects: it decodes percent
 // escapes, reads numbers in any base as IPv4 addresses, takes what precedes the last
 // "@" as credentials and converts international names. An address is judged by the
 // host it really reaches.
-INSTANTIATE_TEST_SUITE_P (AsLibcurlReadsIt, KeyAddresses, ::testing::Values (
-    AddressCase { "http://evil%2ecom", false },
-    AddressCase { "http://8%2e8%2e8%2e8/v1", false },
-    AddressCase { "http://gpu%2dbox:11434", false },
-    AddressCase { "http://%6c%6fcalhost", false },
-    AddressCase { "http://evil\xef\xbc\x8e" "com", false },         // a full-width dot: evil.com once converted
-    AddressCase { "http://b\xc3\xbc" "cher.local", false },
-    AddressCase { "http://localhost%00.evil.com", false },
-    AddressCase { "http://localhost@evil.com", false },
-    AddressCase { "http://localhost:8080@evil.com/v1", false },
-    AddressCase { "http://[::1]@evil.com", false },
-    AddressCase { "http://evil.com#@localhost", false },
-    AddressCase { "http://evil.com?@localhost", false },
-    AddressCase { "http://evil.com:80@localhost:8080", true },     // credentials "evil.com:80" for this computer
-    AddressCase { "http://127.0.0.1.evil.com", false },
-    AddressCase { "http://127.1", false },
-    AddressCase { "http://2130706433", false },
-    AddressCase { "http://localhost.", false },                     // a trailing dot asks the DNS
-    AddressCase { "http://studio.local.:1234", false },
-    AddressCase { "http://evil.com.", false },
-    AddressCase { "http://ai.", false },                            // a top-level domain, not a machine here
-    AddressCase { "http://localhost..", false },
-    AddressCase { "HTTP://LOCALHOST:11434/V1", true },
-    AddressCase { "http://Studio.LOCAL", true },
-    AddressCase { "http://API.OPENAI.COM", false },
-    AddressCase { "http://[::1]", true },
-    AddressCase { "http://[::FFFF:127.0.0.1]:8080", true },
-    AddressCase { "http://[fe80::1%25eth0]:8080", true },
-    AddressCase { "http://[2001:db8::1%25eth0]", false },
-    AddressCase { "http://localhost:99999", false },
-    AddressCase { "http://local host", false },
-    AddressCase { "https://evil%2ecom/v1", true }));              // the key is encrypted whatever the host
+INSTANTIATE_TEST_SUITE_P (
+    AsLibcurlReadsIt, KeyAddresses,
+    ::testing::Values (
+        AddressCase { "http://evil%2ecom", false }, AddressCase { "http://8%2e8%2e8%2e8/v1", false },
+        AddressCase { "http://gpu%2dbox:11434", false }, AddressCase { "http://%6c%6fcalhost", false },
+        AddressCase { "http://evil\xef\xbc\x8e"
+                      "com",
+                      false }, // a full-width dot: evil.com once converted
+        AddressCase { "http://b\xc3\xbc"
+                      "cher.local",
+                      false },
+        AddressCase { "http://localhost%00.evil.com", false }, AddressCase { "http://localhost@evil.com", false },
+        AddressCase { "http://localhost:8080@evil.com/v1", false }, AddressCase { "http://[::1]@evil.com", false },
+        AddressCase { "http://evil.com#@localhost", false }, AddressCase { "http://evil.com?@localhost", false },
+        AddressCase { "http://evil.com:80@localhost:8080", true }, // credentials "evil.com:80" for this computer
+        AddressCase { "http://127.0.0.1.evil.com", false }, AddressCase { "http://127.1", false },
+        AddressCase { "http://2130706433", false },
+        AddressCase { "http://localhost.", false }, // a trailing dot asks the DNS
+        AddressCase { "http://studio.local.:1234", false }, AddressCase { "http://evil.com.", false },
+        AddressCase { "http://ai.", false }, // a top-level domain, not a machine here
+        AddressCase { "http://localhost..", false }, AddressCase { "HTTP://LOCALHOST:11434/V1", true },
+        AddressCase { "http://Studio.LOCAL", true }, AddressCase { "http://API.OPENAI.COM", false },
+        AddressCase { "http://[::1]", true }, AddressCase { "http://[::FFFF:127.0.0.1]:8080", true },
+        AddressCase { "http://[fe80::1%25eth0]:8080", true }, AddressCase { "http://[2001:db8::1%25eth0]", false },
+        AddressCase { "http://localhost:99999", false }, AddressCase { "http://local host", false },
+        AddressCase { "https://evil%2ecom/v1", true })); // the key is encrypted whatever the host
 } // namespace

@@ -15,23 +15,24 @@ TEST (ReplyReadOnWorker, ReadsOnTheWorkerAndHandsOnlyTheResultToTheMessageThread
     std::optional<juce::String> delivered;
     bool deliveredOnMessageThread = false;
 
-    ai::startExchangeRead<juce::String> ([]
-                                         {
-                                             ai::HttpResponse response;
-                                             response.statusCode = 200;
-                                             response.text = juce::String::repeatedString ("x", 1 << 20) + "answer";
-                                             return response;
-                                         },
-                                         [&] (const ai::HttpResponse& response)
-                                         {
-                                             readOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                             return juce::String (response.statusCode) + ":" + response.text.getLastCharacters (6);
-                                         },
-                                         [&] (juce::String result)
-                                         {
-                                             deliveredOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                             delivered = result;
-                                         });
+    ai::startExchangeRead<juce::String> (
+        []
+        {
+            ai::HttpResponse response;
+            response.statusCode = 200;
+            response.text = juce::String::repeatedString ("x", 1 << 20) + "answer";
+            return response;
+        },
+        [&] (const ai::HttpResponse& response)
+        {
+            readOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            return juce::String (response.statusCode) + ":" + response.text.getLastCharacters (6);
+        },
+        [&] (juce::String result)
+        {
+            deliveredOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            delivered = result;
+        });
 
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return delivered.has_value(); }));
     EXPECT_EQ (*delivered, "200:answer");

@@ -23,89 +23,78 @@ TEST (OpenAIBody, CloudBodyCarriesHistoryOnceAndTheNewTokenLimit)
 {
     const auto body = ai::buildOpenAIRequest ("SYS", earlierTurns, "And the highs?", {}, {},
                                               resolveEndpoint (AIProvider::OpenAI, {}));
-    EXPECT_EQ (body, lines ({
-        "{",
-        "  \"model\": \"gpt-6.1-sol\",",
-        "  \"messages\": [",
-        "    {",
-        "      \"role\": \"system\",",
-        "      \"content\": \"SYS\"",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"content\": \"How is my low end?\"",
-        "    },",
-        "    {",
-        "      \"role\": \"assistant\",",
-        "      \"content\": \"Tight.\"",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"content\": \"And the highs?\"",
-        "    }",
-        "  ],",
-        "  \"max_completion_tokens\": 16000",
-        "}" }));
+    EXPECT_EQ (body,
+               lines ({ "{",
+                        "  \"model\": \"gpt-6.1-sol\",",
+                        "  \"messages\": [",
+                        "    {",
+                        "      \"role\": \"system\",",
+                        "      \"content\": \"SYS\"",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"content\": \"How is my low end?\"",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"assistant\",",
+                        "      \"content\": \"Tight.\"",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"content\": \"And the highs?\"",
+                        "    }",
+                        "  ],",
+                        "  \"max_completion_tokens\": 16000",
+                        "}" }));
 }
 
 TEST (OpenAIBody, CompatibleServerGetsTemperatureThenMaxTokens)
 {
-    const auto body = ai::buildOpenAIRequest ("SYS", {}, "Hi", {}, {},
-                                              resolveEndpoint (AIProvider::OpenAI, { "http://localhost:11434/v1", "llama3.3" }));
-    EXPECT_EQ (body, lines ({
-        "{",
-        "  \"model\": \"llama3.3\",",
-        "  \"messages\": [",
-        "    {",
-        "      \"role\": \"system\",",
-        "      \"content\": \"SYS\"",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"content\": \"Hi\"",
-        "    }",
-        "  ],",
-        "  \"temperature\": 0.7,",
-        "  \"max_tokens\": 1500",
-        "}" }));
+    const auto body = ai::buildOpenAIRequest (
+        "SYS", {}, "Hi", {}, {}, resolveEndpoint (AIProvider::OpenAI, { "http://localhost:11434/v1", "llama3.3" }));
+    EXPECT_EQ (body,
+               lines ({ "{", "  \"model\": \"llama3.3\",", "  \"messages\": [", "    {", "      \"role\": \"system\",",
+                        "      \"content\": \"SYS\"", "    },", "    {", "      \"role\": \"user\",",
+                        "      \"content\": \"Hi\"", "    }", "  ],", "  \"temperature\": 0.7,",
+                        "  \"max_tokens\": 1500", "}" }));
 }
 
 TEST (OpenAIBody, ImageGoesAfterTheTextAsADataAddress)
 {
     const auto body = ai::buildOpenAIRequest ("SYS", {}, "What do you see?", "iVBORw0KGgo=", "image/png",
                                               resolveEndpoint (AIProvider::OpenAI, {}));
-    EXPECT_EQ (body, lines ({
-        "{",
-        "  \"model\": \"gpt-6.1-sol\",",
-        "  \"messages\": [",
-        "    {",
-        "      \"role\": \"system\",",
-        "      \"content\": \"SYS\"",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"content\": [",
-        "        {",
-        "          \"type\": \"text\",",
-        "          \"text\": \"What do you see?\"",
-        "        },",
-        "        {",
-        "          \"type\": \"image_url\",",
-        "          \"image_url\": {",
-        "            \"url\": \"data:image/png;base64,iVBORw0KGgo=\"",
-        "          }",
-        "        }",
-        "      ]",
-        "    }",
-        "  ],",
-        "  \"max_completion_tokens\": 16000",
-        "}" }));
+    EXPECT_EQ (body,
+               lines ({ "{",
+                        "  \"model\": \"gpt-6.1-sol\",",
+                        "  \"messages\": [",
+                        "    {",
+                        "      \"role\": \"system\",",
+                        "      \"content\": \"SYS\"",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"content\": [",
+                        "        {",
+                        "          \"type\": \"text\",",
+                        "          \"text\": \"What do you see?\"",
+                        "        },",
+                        "        {",
+                        "          \"type\": \"image_url\",",
+                        "          \"image_url\": {",
+                        "            \"url\": \"data:image/png;base64,iVBORw0KGgo=\"",
+                        "          }",
+                        "        }",
+                        "      ]",
+                        "    }",
+                        "  ],",
+                        "  \"max_completion_tokens\": 16000",
+                        "}" }));
 }
 
 TEST (OpenAIBody, HistoryRolesTravelUnchanged)
 {
-    const auto parsed = juce::JSON::parse (ai::buildOpenAIRequest ("SYS", { { "system", "demo.wav | 3.0s" } }, "Hi", {}, {},
-                                                                   resolveEndpoint (AIProvider::OpenAI, {})));
+    const auto parsed = juce::JSON::parse (ai::buildOpenAIRequest ("SYS", { { "system", "demo.wav | 3.0s" } }, "Hi", {},
+                                                                   {}, resolveEndpoint (AIProvider::OpenAI, {})));
     const auto* messages = parsed["messages"].getArray();
     ASSERT_NE (messages, nullptr);
     ASSERT_EQ (messages->size(), 3);
@@ -115,44 +104,44 @@ TEST (OpenAIBody, HistoryRolesTravelUnchanged)
 
 TEST (AnthropicBody, SystemIsTopLevelAndImageBlockComesFirst)
 {
-    const auto body = ai::buildAnthropicRequest ("SYS", { { "assistant", "Earlier answer" } }, "Look at this", "R0lGODlh", "image/gif",
-                                                 resolveEndpoint (AIProvider::Anthropic, {}));
-    EXPECT_EQ (body, lines ({
-        "{",
-        "  \"model\": \"claude-sonnet-5-5\",",
-        "  \"max_tokens\": 16000,",
-        "  \"system\": \"SYS\",",
-        "  \"messages\": [",
-        "    {",
-        "      \"role\": \"assistant\",",
-        "      \"content\": \"Earlier answer\"",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"content\": [",
-        "        {",
-        "          \"type\": \"image\",",
-        "          \"source\": {",
-        "            \"type\": \"base64\",",
-        "            \"media_type\": \"image/gif\",",
-        "            \"data\": \"R0lGODlh\"",
-        "          }",
-        "        },",
-        "        {",
-        "          \"type\": \"text\",",
-        "          \"text\": \"Look at this\"",
-        "        }",
-        "      ]",
-        "    }",
-        "  ]",
-        "}" }));
+    const auto body = ai::buildAnthropicRequest ("SYS", { { "assistant", "Earlier answer" } }, "Look at this",
+                                                 "R0lGODlh", "image/gif", resolveEndpoint (AIProvider::Anthropic, {}));
+    EXPECT_EQ (body,
+               lines ({ "{",
+                        "  \"model\": \"claude-sonnet-5-5\",",
+                        "  \"max_tokens\": 16000,",
+                        "  \"system\": \"SYS\",",
+                        "  \"messages\": [",
+                        "    {",
+                        "      \"role\": \"assistant\",",
+                        "      \"content\": \"Earlier answer\"",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"content\": [",
+                        "        {",
+                        "          \"type\": \"image\",",
+                        "          \"source\": {",
+                        "            \"type\": \"base64\",",
+                        "            \"media_type\": \"image/gif\",",
+                        "            \"data\": \"R0lGODlh\"",
+                        "          }",
+                        "        },",
+                        "        {",
+                        "          \"type\": \"text\",",
+                        "          \"text\": \"Look at this\"",
+                        "        }",
+                        "      ]",
+                        "    }",
+                        "  ]",
+                        "}" }));
 }
 
 TEST (AnthropicBody, EveryRoleButAssistantIsSentAsUser)
 {
     const ChatHistory history { { "system", "a" }, { "assistant", "b" }, { "Assistant", "c" }, { "user", "d" } };
-    const auto parsed = juce::JSON::parse (ai::buildAnthropicRequest ("SYS", history, "e", {}, {},
-                                                                      resolveEndpoint (AIProvider::Anthropic, {})));
+    const auto parsed = juce::JSON::parse (
+        ai::buildAnthropicRequest ("SYS", history, "e", {}, {}, resolveEndpoint (AIProvider::Anthropic, {})));
     const auto* messages = parsed["messages"].getArray();
     ASSERT_NE (messages, nullptr);
     ASSERT_EQ (messages->size(), 3);
@@ -175,9 +164,13 @@ struct TurnCase
     const char* finalText;
 };
 
-void PrintTo (const TurnCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ProviderTurns : public ::testing::TestWithParam<TurnCase> {};
+class ProviderTurns : public ::testing::TestWithParam<TurnCase>
+{};
 
 TEST_P (ProviderTurns, TurnsInARowWithTheSameRoleBecomeOne)
 {
@@ -193,28 +186,51 @@ TEST_P (ProviderTurns, TurnsInARowWithTheSameRoleBecomeOne)
     EXPECT_EQ (conversation.finalText, c.finalText);
 }
 
-const ChatHistory afterAudioImport { { "user", "How is my low end?" }, { "assistant", "Tight." }, { "system", "mix.wav | 30.0s" } };
+const ChatHistory afterAudioImport { { "user", "How is my low end?" },
+                                     { "assistant", "Tight." },
+                                     { "system", "mix.wav | 30.0s" } };
 
-INSTANTIATE_TEST_SUITE_P (Table, ProviderTurns, ::testing::Values (
-    TurnCase { "Google after an audio import", AIProvider::Google, afterAudioImport,
-               { { "user", "How is my low end?" }, { "model", "Tight." } }, "mix.wav | 30.0s\n\nNow?" },
-    TurnCase { "Anthropic after an audio import", AIProvider::Anthropic, afterAudioImport,
-               { { "user", "How is my low end?" }, { "assistant", "Tight." } }, "mix.wav | 30.0s\n\nNow?" },
-    TurnCase { "OpenAI keeps a system line apart", AIProvider::OpenAI, afterAudioImport,
-               { { "user", "How is my low end?" }, { "assistant", "Tight." }, { "system", "mix.wav | 30.0s" } }, "Now?" },
-    TurnCase { "two answers in a row, an empty one between", AIProvider::Google,
-               { { "user", "a" }, { "assistant", "b" }, { "assistant", "" }, { "user", "" }, { "assistant", "c" } },
-               { { "user", "a" }, { "model", "b\n\nc" } }, "Now?" },
-    TurnCase { "a question left without an answer", AIProvider::OpenAI,
-               { { "user", "a" }, { "assistant", "b" }, { "user", "c" } },
-               { { "user", "a" }, { "assistant", "b" } }, "c\n\nNow?" },
-    TurnCase { "an empty history", AIProvider::Anthropic, {}, {}, "Now?" }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, ProviderTurns,
+    ::testing::Values (
+        TurnCase { "Google after an audio import",
+                   AIProvider::Google,
+                   afterAudioImport,
+                   { { "user", "How is my low end?" }, { "model", "Tight." } },
+                   "mix.wav | 30.0s\n\nNow?" },
+        TurnCase { "Anthropic after an audio import",
+                   AIProvider::Anthropic,
+                   afterAudioImport,
+                   { { "user", "How is my low end?" }, { "assistant", "Tight." } },
+                   "mix.wav | 30.0s\n\nNow?" },
+        TurnCase { "OpenAI keeps a system line apart",
+                   AIProvider::OpenAI,
+                   afterAudioImport,
+                   { { "user", "How is my low end?" }, { "assistant", "Tight." }, { "system", "mix.wav | 30.0s" } },
+                   "Now?" },
+        TurnCase { "two answers in a row, an empty one between",
+                   AIProvider::Google,
+                   { { "user", "a" }, { "assistant", "b" }, { "assistant", "" }, { "user", "" }, { "assistant", "c" } },
+                   { { "user", "a" }, { "model", "b\n\nc" } },
+                   "Now?" },
+        TurnCase { "a question left without an answer",
+                   AIProvider::OpenAI,
+                   { { "user", "a" }, { "assistant", "b" }, { "user", "c" } },
+                   { { "user", "a" }, { "assistant", "b" } },
+                   "c\n\nNow?" },
+        TurnCase { "an empty history", AIProvider::Anthropic, {}, {}, "Now?" }),
+    [] (const auto& testInfo)
+    {
+        return juce::String (testInfo.param.name)
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ")
+            .replaceCharacter (' ', '_')
+            .toStdString();
+    });
 
 TEST (GoogleBody, TurnsAlternateAfterAnAudioImportAndThePictureStaysWithTheLastTurn)
 {
-    const auto parsed = juce::JSON::parse (ai::buildGoogleRequest ("SYS", afterAudioImport, "Look at this", "/9j/4AAQ", "image/jpeg",
-                                                                   resolveEndpoint (AIProvider::Google, {})));
+    const auto parsed = juce::JSON::parse (ai::buildGoogleRequest (
+        "SYS", afterAudioImport, "Look at this", "/9j/4AAQ", "image/jpeg", resolveEndpoint (AIProvider::Google, {})));
     const auto* contents = parsed["contents"].getArray();
     ASSERT_NE (contents, nullptr);
     ASSERT_EQ (contents->size(), 3);
@@ -234,54 +250,54 @@ TEST (GoogleBody, CarriesSystemInstructionHistoryAndImageBeforeText)
 {
     const auto body = ai::buildGoogleRequest ("SYS", earlierTurns, "Now this", "/9j/4AAQ", "image/jpeg",
                                               resolveEndpoint (AIProvider::Google, {}));
-    EXPECT_EQ (body, lines ({
-        "{",
-        "  \"systemInstruction\": {",
-        "    \"parts\": [",
-        "      {",
-        "        \"text\": \"SYS\"",
-        "      }",
-        "    ]",
-        "  },",
-        "  \"contents\": [",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"parts\": [",
-        "        {",
-        "          \"text\": \"How is my low end?\"",
-        "        }",
-        "      ]",
-        "    },",
-        "    {",
-        "      \"role\": \"model\",",
-        "      \"parts\": [",
-        "        {",
-        "          \"text\": \"Tight.\"",
-        "        }",
-        "      ]",
-        "    },",
-        "    {",
-        "      \"role\": \"user\",",
-        "      \"parts\": [",
-        "        {",
-        "          \"inline_data\": {",
-        "            \"mime_type\": \"image/jpeg\",",
-        "            \"data\": \"/9j/4AAQ\"",
-        "          }",
-        "        },",
-        "        {",
-        "          \"text\": \"Now this\"",
-        "        }",
-        "      ]",
-        "    }",
-        "  ]",
-        "}" }));
+    EXPECT_EQ (body,
+               lines ({ "{",
+                        "  \"systemInstruction\": {",
+                        "    \"parts\": [",
+                        "      {",
+                        "        \"text\": \"SYS\"",
+                        "      }",
+                        "    ]",
+                        "  },",
+                        "  \"contents\": [",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"parts\": [",
+                        "        {",
+                        "          \"text\": \"How is my low end?\"",
+                        "        }",
+                        "      ]",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"model\",",
+                        "      \"parts\": [",
+                        "        {",
+                        "          \"text\": \"Tight.\"",
+                        "        }",
+                        "      ]",
+                        "    },",
+                        "    {",
+                        "      \"role\": \"user\",",
+                        "      \"parts\": [",
+                        "        {",
+                        "          \"inline_data\": {",
+                        "            \"mime_type\": \"image/jpeg\",",
+                        "            \"data\": \"/9j/4AAQ\"",
+                        "          }",
+                        "        },",
+                        "        {",
+                        "          \"text\": \"Now this\"",
+                        "        }",
+                        "      ]",
+                        "    }",
+                        "  ]",
+                        "}" }));
 }
 
 TEST (GoogleBody, TextOnlyRequestHasOneTextPartAndNoGenerationSettings)
 {
-    const auto parsed = juce::JSON::parse (ai::buildGoogleRequest ("SYS", {}, "Hi", {}, {},
-                                                                   resolveEndpoint (AIProvider::Google, {})));
+    const auto parsed =
+        juce::JSON::parse (ai::buildGoogleRequest ("SYS", {}, "Hi", {}, {}, resolveEndpoint (AIProvider::Google, {})));
     const auto* contents = parsed["contents"].getArray();
     ASSERT_NE (contents, nullptr);
     ASSERT_EQ (contents->size(), 1);
@@ -296,7 +312,10 @@ struct BuilderCase
     AIProvider provider;
 };
 
-void PrintTo (const BuilderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BuilderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EveryBuilder : public ::testing::TestWithParam<BuilderCase>
 {
@@ -321,7 +340,8 @@ protected:
             {
                 for (auto& property : object->getProperties())
                 {
-                    if ((property.name == juce::Identifier ("content") || property.name == juce::Identifier ("text")) && property.value.isString())
+                    if ((property.name == juce::Identifier ("content") || property.name == juce::Identifier ("text"))
+                        && property.value.isString())
                         result.add (property.value.toString());
                     else
                         walk (property.value);
@@ -329,14 +349,15 @@ protected:
             }
         };
         walk (body["messages"].isVoid() ? body["contents"] : body["messages"]);
-        result.removeString ("SYS");   // OpenAI keeps the system prompt among the messages
+        result.removeString ("SYS"); // OpenAI keeps the system prompt among the messages
         return result;
     }
 };
 
 TEST_P (EveryBuilder, EscapesQuotesBackslashesAndLineBreaksSoTheTextArrivesUnchanged)
 {
-    const auto tricky = juce::String::fromUTF8 ("Say \"loud\" \\ not C:\\mix\r\nnext\tline \xe2\x86\x92 \xf0\x9f\x8e\xb8");
+    const auto tricky =
+        juce::String::fromUTF8 ("Say \"loud\" \\ not C:\\mix\r\nnext\tline \xe2\x86\x92 \xf0\x9f\x8e\xb8");
     const auto body = build ({}, tricky);
 
     EXPECT_TRUE (body.contains ("\\\"loud\\\""));
@@ -366,9 +387,9 @@ TEST_P (EveryBuilder, SendsTheNewMessageOnceAfterTheHistoryAndSkipsEmptyTurns)
         << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, EveryBuilder, ::testing::Values (
-    BuilderCase { "OpenAI", AIProvider::OpenAI },
-    BuilderCase { "Anthropic", AIProvider::Anthropic },
-    BuilderCase { "Google", AIProvider::Google }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Providers, EveryBuilder,
+                          ::testing::Values (BuilderCase { "OpenAI", AIProvider::OpenAI },
+                                             BuilderCase { "Anthropic", AIProvider::Anthropic },
+                                             BuilderCase { "Google", AIProvider::Google }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -14,9 +14,13 @@ struct UseCase
     LiveInputUse expected;
 };
 
-void PrintTo (const UseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const UseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SilentLiveInput : public ::testing::TestWithParam<UseCase> {};
+class SilentLiveInput : public ::testing::TestWithParam<UseCase>
+{};
 
 TEST_P (SilentLiveInput, DecidesWhatATurnSends)
 {
@@ -24,13 +28,15 @@ TEST_P (SilentLiveInput, DecidesWhatATurnSends)
     EXPECT_EQ (ai::liveInputUse (c.silent, c.importedFile, c.analyze), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SilentLiveInput, ::testing::Values (
-    UseCase { "Analyze while the track plays",             false, false, true,  LiveInputUse::liveFigures },
-    UseCase { "question while the track plays",            false, true,  false, LiveInputUse::liveFigures },
-    UseCase { "Analyze of silence, no file: nothing sent", true,  false, true,  LiveInputUse::nothingSent },
-    UseCase { "Analyze of silence with a file",            true,  true,  true,  LiveInputUse::liveMarkedSilent },
-    UseCase { "question in silence, no file",              true,  false, false, LiveInputUse::liveMarkedSilent },
-    UseCase { "question in silence with a file",           true,  true,  false, LiveInputUse::liveMarkedSilent }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, SilentLiveInput,
+    ::testing::Values (
+        UseCase { "Analyze while the track plays", false, false, true, LiveInputUse::liveFigures },
+        UseCase { "question while the track plays", false, true, false, LiveInputUse::liveFigures },
+        UseCase { "Analyze of silence, no file: nothing sent", true, false, true, LiveInputUse::nothingSent },
+        UseCase { "Analyze of silence with a file", true, true, true, LiveInputUse::liveMarkedSilent },
+        UseCase { "question in silence, no file", true, false, false, LiveInputUse::liveMarkedSilent },
+        UseCase { "question in silence with a file", true, true, false, LiveInputUse::liveMarkedSilent }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (SilentLiveInput, PromptSaysSilentInsteadOfGivingTheFiguresOfSilence)
@@ -56,8 +62,8 @@ TEST (SilentLiveInput, NoticeSaysWhatToDoAndStaysOutOfTheConversation)
     // The Standalone app starts with its input muted: how to pick and unmute one.
     const auto standalone = ai::noSignalNotice (true);
     EXPECT_TRUE (standalone.startsWith ("No signal: play your track, or Import a file.\n\n"));
-    for (const auto* step : { "Settings...", "Options > Audio/MIDI Settings...", "\"Input:\"", "\"Active input channels:\"",
-                              "untick \"Mute audio input\"", "headphones" })
+    for (const auto* step : { "Settings...", "Options > Audio/MIDI Settings...", "\"Input:\"",
+                              "\"Active input channels:\"", "untick \"Mute audio input\"", "headphones" })
         EXPECT_TRUE (standalone.contains (step)) << step;
 
     for (const auto& notice : { ai::noSignalNotice (false), standalone })

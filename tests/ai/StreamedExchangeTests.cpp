@@ -22,14 +22,19 @@ protected:
     }
 
     // Runs one streamed request to its end, noting each update of the answer.
-    ai::StreamedReply run (AIProvider provider, std::function<void (std::shared_ptr<ai::ExchangeControl>)> meanwhile = {},
+    ai::StreamedReply run (AIProvider provider,
+                           std::function<void (std::shared_ptr<ai::ExchangeControl>)> meanwhile = {},
                            ai::ExchangeLimits limits = { 5000, 10000 })
     {
         bool done = false;
         ai::StreamedReply result;
         auto control = ai::startStreamedProviderRequest (request (provider), limits,
                                                          { [this] (const juce::String& text) { updates.add (text); },
-                                                           [&] (const ai::StreamedReply& reply) { result = reply; done = true; } });
+                                                           [&] (const ai::StreamedReply& reply)
+                                                           {
+                                                               result = reply;
+                                                               done = true;
+                                                           } });
         if (meanwhile)
             meanwhile (control);
 
@@ -54,9 +59,13 @@ struct WireCase
     std::vector<std::string> (*stream) (const std::vector<juce::String>&);
 };
 
-void PrintTo (const WireCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const WireCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class StreamedOverTheWire : public StreamedExchange, public ::testing::WithParamInterface<WireCase> {};
+class StreamedOverTheWire : public StreamedExchange, public ::testing::WithParamInterface<WireCase>
+{};
 
 TEST_P (StreamedOverTheWire, AsksForAStreamAndShowsTheAnswerGrowingEventByEvent)
 {
@@ -84,10 +93,13 @@ TEST_P (StreamedOverTheWire, AsksForAStreamAndShowsTheAnswerGrowingEventByEvent)
     EXPECT_EQ (updates, (juce::StringArray { "Cut ", "Cut 2 dB ", "Cut 2 dB at 250 Hz." }));
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, StreamedOverTheWire, ::testing::Values (
-    WireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", true, replies::openAIStream },
-    WireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", true, replies::anthropicStream },
-    WireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse", false, replies::googleStream }),
+INSTANTIATE_TEST_SUITE_P (
+    Providers, StreamedOverTheWire,
+    ::testing::Values (WireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", true, replies::openAIStream },
+                       WireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", true, replies::anthropicStream },
+                       WireCase { "Google", AIProvider::Google,
+                                  "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse", false,
+                                  replies::googleStream }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (StreamedExchange, AServerThatDoesNotStreamAnswersWholeAsEver)
@@ -110,8 +122,9 @@ TEST_F (StreamedExchange, AnErrorStatusIsNotReadAsAStream)
     const auto reply = run (AIProvider::Anthropic);
 
     EXPECT_FALSE (reply.streamed);
-    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText,
-               "API Error (code 429)\nThe provider says: \"rate limited\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.");
+    EXPECT_EQ (
+        ai::reportStreamedCompletion (reply).chatText,
+        "API Error (code 429)\nThe provider says: \"rate limited\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.");
 }
 
 TEST_F (StreamedExchange, StopEndsTheExchangeAtOnceKeepingWhatArrived)
@@ -121,13 +134,15 @@ TEST_F (StreamedExchange, StopEndsTheExchangeAtOnceKeepingWhatArrived)
     events.insert (events.end() - 2, 600, ": still thinking\n\n");
     server.replyWith ({ 200, "", "", 0, false, {}, events, 100 });
 
-    const auto reply = run (AIProvider::OpenAI, [this] (std::shared_ptr<ai::ExchangeControl> control)
-    {
-        ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return updates.contains ("Cut 2 dB"); }, 5000));
-        const auto stoppedAt = Clock::now();
-        control->stop();
-        stopTime = stoppedAt;
-    });
+    const auto reply = run (
+        AIProvider::OpenAI,
+        [this] (std::shared_ptr<ai::ExchangeControl> control)
+        {
+            ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return updates.contains ("Cut 2 dB"); }, 5000));
+            const auto stoppedAt = Clock::now();
+            control->stop();
+            stopTime = stoppedAt;
+        });
 
     EXPECT_LT (Clock::now() - stopTime, std::chrono::milliseconds (1000));
     EXPECT_TRUE (reply.stopped);
@@ -137,14 +152,23 @@ TEST_F (StreamedExchange, StopEndsTheExchangeAtOnceKeepingWhatArrived)
 
 TEST_F (StreamedExchange, ABrokenConnectionKeepsWhatArrivedAsStatusZero)
 {
-    server.replyWith ({ 200, "", "", 0, false, {}, replies::withoutEnd (replies::anthropicStream ({ "Cut ", "2 dB" }), 3), 20, true });
+    server.replyWith ({ 200,
+                        "",
+                        "",
+                        0,
+                        false,
+                        {},
+                        replies::withoutEnd (replies::anthropicStream ({ "Cut ", "2 dB" }), 3),
+                        20,
+                        true });
 
     const auto reply = run (AIProvider::Anthropic);
 
     EXPECT_TRUE (reply.streamed);
     EXPECT_FALSE (reply.complete);
     EXPECT_EQ (reply.answer, "Cut 2 dB");
-    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText, "Cut 2 dB\n\nAPI Error (code 0)\nThe answer broke off: try again.");
+    EXPECT_EQ (ai::reportStreamedCompletion (reply).chatText,
+               "Cut 2 dB\n\nAPI Error (code 0)\nThe answer broke off: try again.");
 }
 
 TEST_F (StreamedExchange, AStreamLongerThanTheReplyCapIsBrokenOffKeepingWhatArrived)
@@ -161,6 +185,7 @@ TEST_F (StreamedExchange, AStreamLongerThanTheReplyCapIsBrokenOffKeepingWhatArri
     EXPECT_EQ (reply.statusCode, 0);
     EXPECT_GT (reply.answer.length(), 1000);
     EXPECT_LT (reply.answer.length(), 20000);
-    EXPECT_TRUE (ai::reportStreamedCompletion (reply).chatText.endsWith ("\n\nAPI Error (code 0)\nThe answer broke off: try again."));
+    EXPECT_TRUE (ai::reportStreamedCompletion (reply).chatText.endsWith (
+        "\n\nAPI Error (code 0)\nThe answer broke off: try again."));
 }
 }

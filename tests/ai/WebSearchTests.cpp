@@ -11,8 +11,9 @@ namespace replies = testing_support::provider_replies;
 //------------------------------------------------------------------------------
 TEST (WebSearchRequest, BodyIsOneLineWithTheQueryEscapedAndNoKey)
 {
-    EXPECT_EQ (ai::buildWebSearchBody ("Velmora \"Tide\" \\ dub", 3),
-               R"({"query": "Velmora \"Tide\" \\ dub","search_depth": "basic","include_answer": true,"max_results": 3})");
+    EXPECT_EQ (
+        ai::buildWebSearchBody ("Velmora \"Tide\" \\ dub", 3),
+        R"({"query": "Velmora \"Tide\" \\ dub","search_depth": "basic","include_answer": true,"max_results": 3})");
 
     const auto request = ai::makeWebSearchRequest (ai::styleSearchQuery ("Velmora"), "tvly-user-key", "");
     EXPECT_EQ (request.method, "POST");
@@ -88,10 +89,13 @@ struct FailedSearchCase
     std::string body;
 };
 
-void PrintTo (const FailedSearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FailedSearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class FailedSearch : public WebSearchAgainstFakeService,
-                     public ::testing::WithParamInterface<FailedSearchCase> {};
+class FailedSearch : public WebSearchAgainstFakeService, public ::testing::WithParamInterface<FailedSearchCase>
+{};
 
 TEST_P (FailedSearch, YieldsNothing)
 {
@@ -102,12 +106,14 @@ TEST_P (FailedSearch, YieldsNothing)
     EXPECT_EQ (ai::formatPresetResearch (response), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (Replies, FailedSearch, ::testing::Values (
-    FailedSearchCase { "Created", 201, replies::webSearchAnswer ("q", "a", {}) },
-    FailedSearchCase { "NotFound", 404, replies::webSearchError ("Not found") },
-    FailedSearchCase { "Unauthorised", 401, replies::webSearchError ("Unauthorized: missing or invalid API key.") },
-    FailedSearchCase { "ArrayBody", 200, "[{\"answer\":\"a\"}]" },
-    FailedSearchCase { "NotJson", 200, "<html>busy</html>" }),
+INSTANTIATE_TEST_SUITE_P (
+    Replies, FailedSearch,
+    ::testing::Values (FailedSearchCase { "Created", 201, replies::webSearchAnswer ("q", "a", {}) },
+                       FailedSearchCase { "NotFound", 404, replies::webSearchError ("Not found") },
+                       FailedSearchCase { "Unauthorised", 401,
+                                          replies::webSearchError ("Unauthorized: missing or invalid API key.") },
+                       FailedSearchCase { "ArrayBody", 200, "[{\"answer\":\"a\"}]" },
+                       FailedSearchCase { "NotJson", 200, "<html>busy</html>" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (WebSearchAgainstFakeService, NoServiceListeningYieldsNothing)
@@ -154,13 +160,18 @@ TEST (PresetResearch, SummaryThenTheFirstThreeSources)
     const auto exactly300 = juce::String::repeatedString ("x", 300);
     const auto over300 = juce::String::repeatedString ("y", 301);
 
-    const auto reply = searchReply ("Use the warm pads.", { { "One", exactly300 }, { "Two", over300 }, { "Three", "c" }, { "Four", "d" } });
+    const auto reply = searchReply ("Use the warm pads.",
+                                    { { "One", exactly300 }, { "Two", over300 }, { "Three", "c" }, { "Four", "d" } });
     EXPECT_EQ (ai::formatPresetResearch (reply),
                "=== Web Research Summary ===\nUse the warm pads.\n\n"
                "=== Relevant Sources ===\n"
-               "- One: " + exactly300 + "\n\n"
-               "- Two: " + over300.substring (0, 300) + "...\n\n"
-               "- Three: c\n\n");
+               "- One: "
+                   + exactly300
+                   + "\n\n"
+                     "- Two: "
+                   + over300.substring (0, 300)
+                   + "...\n\n"
+                     "- Three: c\n\n");
 
     EXPECT_EQ (ai::formatPresetResearch (searchReply ("", {})), "=== Relevant Sources ===\n");
 

@@ -31,8 +31,7 @@ struct PreparedProcessor
 };
 
 // A block of the given channels, each filled by fill (channel, sampleIndex).
-template <typename Fill>
-juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, Fill&& fill)
+template <typename Fill> juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, Fill&& fill)
 {
     juce::AudioBuffer<float> block (numChannels, numSamples);
     for (int c = 0; c < numChannels; ++c)
@@ -45,6 +44,7 @@ juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, Fill&& fill
 inline bool processBlock (analysis::LiveAnalysisEngine& engine, const juce::AudioBuffer<float>& block,
                           AnalysisSnapshot& published, const juce::MidiBuffer& midi = {})
 {
-    return engine.process (block.getArrayOfReadPointers(), block.getNumChannels(), block.getNumSamples(), midi, published);
+    return engine.process (block.getArrayOfReadPointers(), block.getNumChannels(), block.getNumSamples(), midi,
+                           published);
 }
 } // namespace analysis_test

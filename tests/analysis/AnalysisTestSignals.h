@@ -35,7 +35,8 @@ inline std::vector<float> clickTrack (double bpm, double sampleRate, double seco
 }
 
 // Equal-level sines at the given frequencies, summed.
-inline std::vector<float> sines (std::initializer_list<double> frequencies, double sampleRate, int numSamples, float amplitude)
+inline std::vector<float> sines (std::initializer_list<double> frequencies, double sampleRate, int numSamples,
+                                 float amplitude)
 {
     std::vector<float> samples ((size_t) numSamples, 0.0f);
     for (auto hz : frequencies)

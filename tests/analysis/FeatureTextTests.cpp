@@ -57,10 +57,10 @@ TEST (FeatureText, EveryFieldInItsFormat)
 {
     AnalysisSnapshot s;
     s.rmsDb = -12.34f;
-    s.peakDb = -0.04f;            // rounds to a negative zero, which keeps its sign
-    s.centroidHz = 152.34736f;    // general: six significant digits
+    s.peakDb = -0.04f;         // rounds to a negative zero, which keeps its sign
+    s.centroidHz = 152.34736f; // general: six significant digits
     s.stereoWidth = 0.456f;
-    s.correlation = -0.125f;      // an exact tie rounds to even
+    s.correlation = -0.125f; // an exact tie rounds to even
     s.crestFactorDb = 12.3f;
     s.lowDb = 1.25f;
     s.midDb = 45.678f;
@@ -74,7 +74,7 @@ TEST (FeatureText, EveryFieldInItsFormat)
     s.noteCount = 3;
     s.notesPerSec = 70.3125f;
     s.avgVelocity = 66.666667f;
-    s.velocityRange = 1234567.0f;  // general switches to exponent form
+    s.velocityRange = 1234567.0f; // general switches to exponent form
     s.lowestNote = 60;
     s.highestNote = 67;
 
@@ -122,7 +122,8 @@ TEST (FeatureText, KeepsTheStoredModeAndConfidenceOfAnUnknownKey)
     s.keyIsMinor = true;
     s.keyConfidence = 0.5f;
     const auto text = analysis::formatFeatureText (s, {});
-    EXPECT_TRUE (text.contains ("    \"detected\": \"unknown\",\n    \"root\": -1,\n    \"is_minor\": true,\n    \"confidence\": 0.50\n"));
+    EXPECT_TRUE (text.contains (
+        "    \"detected\": \"unknown\",\n    \"root\": -1,\n    \"is_minor\": true,\n    \"confidence\": 0.50\n"));
 }
 
 struct TrackNameCase
@@ -132,9 +133,13 @@ struct TrackNameCase
     juce::String written;
 };
 
-std::ostream& operator<< (std::ostream& os, const TrackNameCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const TrackNameCase& c)
+{
+    return os << c.name;
+}
 
-class TrackNameLine : public ::testing::TestWithParam<TrackNameCase> {};
+class TrackNameLine : public ::testing::TestWithParam<TrackNameCase>
+{};
 
 // The name is a JSON string as JSON writes it: a backslash or a control character
 // copied as it is would end the string early or break the text the model reads, while
@@ -159,19 +164,28 @@ juce::String withCharacter (const char* before, juce::juce_wchar c, const char* 
     return juce::String (before) + juce::String::charToString (c) + after;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, TrackNameLine, ::testing::Values (
-    TrackNameCase { "empty", {}, {} },
-    TrackNameCase { "plain", "Drums", "Drums" },
-    TrackNameCase { "punctuation and a slash", "Bus 1/2 (L+R) & FX: 50%", "Bus 1/2 (L+R) & FX: 50%" },
-    TrackNameCase { "quotes", "\"a\"\"b\"", "\\\"a\\\"\\\"b\\\"" },
-    TrackNameCase { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")),
-                    juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")) },
-    TrackNameCase { "backslash", "C:\\Drums\\", "C:\\\\Drums\\\\" },
-    TrackNameCase { "backslash before a quote", "a\\\"", "a\\\\\\\"" },
-    TrackNameCase { "line feed, return and tab", "Vox\r\nlead\ttake", "Vox\\r\\nlead\\ttake" },
-    TrackNameCase { "backspace and form feed", "a\bb\fc", "a\\bb\\fc" },
-    TrackNameCase { "other control characters", withCharacter ("a", 0x01, "b\x1f" "c\x07"), "a\\u0001b\\u001fc\\u0007" },
-    TrackNameCase { "delete is no control character to JSON", "a\x7f" "b", "a\x7f" "b" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, TrackNameLine,
+    ::testing::Values (
+        TrackNameCase { "empty", {}, {} }, TrackNameCase { "plain", "Drums", "Drums" },
+        TrackNameCase { "punctuation and a slash", "Bus 1/2 (L+R) & FX: 50%", "Bus 1/2 (L+R) & FX: 50%" },
+        TrackNameCase { "quotes", "\"a\"\"b\"", "\\\"a\\\"\\\"b\\\"" },
+        TrackNameCase { "non-ASCII", juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")),
+                        juce::String (juce::CharPointer_UTF8 ("Bass \xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8")) },
+        TrackNameCase { "backslash", "C:\\Drums\\", "C:\\\\Drums\\\\" },
+        TrackNameCase { "backslash before a quote", "a\\\"", "a\\\\\\\"" },
+        TrackNameCase { "line feed, return and tab", "Vox\r\nlead\ttake", "Vox\\r\\nlead\\ttake" },
+        TrackNameCase { "backspace and form feed", "a\bb\fc", "a\\bb\\fc" },
+        TrackNameCase { "other control characters",
+                        withCharacter ("a", 0x01,
+                                       "b\x1f"
+                                       "c\x07"),
+                        "a\\u0001b\\u001fc\\u0007" },
+        TrackNameCase { "delete is no control character to JSON",
+                        "a\x7f"
+                        "b",
+                        "a\x7f"
+                        "b" }));
 
 // ----------------------------------------------------------------------------
 
@@ -190,20 +204,24 @@ void PrintTo (const FixedCase& c, std::ostream* os)
     *os << value.str() << " to " << c.decimals << " decimals";
 }
 
-class FixedNotation : public ::testing::TestWithParam<FixedCase> {};
+class FixedNotation : public ::testing::TestWithParam<FixedCase>
+{};
 
 TEST_P (FixedNotation, AsPrintfInTheCLocale)
 {
     EXPECT_EQ (analysis::formatFixed (GetParam().value, GetParam().decimals), juce::String (GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, FixedNotation, ::testing::Values (
-    FixedCase { -60.0, 1, "-60.0" }, FixedCase { 1.0, 2, "1.00" }, FixedCase { 0.0, 1, "0.0" },
-    FixedCase { -0.04, 1, "-0.0" }, FixedCase { -0.001, 2, "-0.00" }, FixedCase { 0.05, 1, "0.1" },
-    FixedCase { 0.25, 1, "0.2" }, FixedCase { 0.35, 1, "0.3" }, FixedCase { 2.675, 2, "2.67" },
-    FixedCase { (double) 0.15f, 1, "0.2" }, FixedCase { 99.95, 1, "100.0" }, FixedCase { 1.0e7, 1, "10000000.0" }));
+INSTANTIATE_TEST_SUITE_P (Table, FixedNotation,
+                          ::testing::Values (FixedCase { -60.0, 1, "-60.0" }, FixedCase { 1.0, 2, "1.00" },
+                                             FixedCase { 0.0, 1, "0.0" }, FixedCase { -0.04, 1, "-0.0" },
+                                             FixedCase { -0.001, 2, "-0.00" }, FixedCase { 0.05, 1, "0.1" },
+                                             FixedCase { 0.25, 1, "0.2" }, FixedCase { 0.35, 1, "0.3" },
+                                             FixedCase { 2.675, 2, "2.67" }, FixedCase { (double) 0.15f, 1, "0.2" },
+                                             FixedCase { 99.95, 1, "100.0" }, FixedCase { 1.0e7, 1, "10000000.0" }));
 
-class FixedNotationLocale : public testing_support::DecimalCommaLocale {};
+class FixedNotationLocale : public testing_support::DecimalCommaLocale
+{};
 
 TEST_F (FixedNotationLocale, WritesAPointWhateverTheProcessLocale)
 {
@@ -218,19 +236,25 @@ struct KeyNameCase
     const char* name;
 };
 
-void PrintTo (const KeyNameCase& c, std::ostream* os) { *os << "root " << c.root << (c.isMinor ? " minor" : " major"); }
+void PrintTo (const KeyNameCase& c, std::ostream* os)
+{
+    *os << "root " << c.root << (c.isMinor ? " minor" : " major");
+}
 
-class KeyNameOf : public ::testing::TestWithParam<KeyNameCase> {};
+class KeyNameOf : public ::testing::TestWithParam<KeyNameCase>
+{};
 
 TEST_P (KeyNameOf, TonicAndMode)
 {
     EXPECT_EQ (analysis::keyName (GetParam().root, GetParam().isMinor), juce::String (GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyNameOf, ::testing::Values (
-    KeyNameCase { 0, false, "C major" }, KeyNameCase { 1, true, "C# minor" }, KeyNameCase { 6, false, "F# major" },
-    KeyNameCase { 9, true, "A minor" }, KeyNameCase { 10, false, "A# major" }, KeyNameCase { 11, true, "B minor" },
-    KeyNameCase { -1, false, "unknown" }, KeyNameCase { -1, true, "unknown" }, KeyNameCase { 12, false, "unknown" }));
+INSTANTIATE_TEST_SUITE_P (Table, KeyNameOf,
+                          ::testing::Values (KeyNameCase { 0, false, "C major" }, KeyNameCase { 1, true, "C# minor" },
+                                             KeyNameCase { 6, false, "F# major" }, KeyNameCase { 9, true, "A minor" },
+                                             KeyNameCase { 10, false, "A# major" }, KeyNameCase { 11, true, "B minor" },
+                                             KeyNameCase { -1, false, "unknown" }, KeyNameCase { -1, true, "unknown" },
+                                             KeyNameCase { 12, false, "unknown" }));
 
 // ----------------------------------------------------------------------------
 
@@ -248,11 +272,11 @@ TEST (GetFeatureJson, RendersTheLatestRecordAndTheTrackName)
 {
     PreparedProcessor host (2, 2, 48000.0, 4800);
     juce::AudioProcessor::TrackProperties properties;
-   #if JUCE_MAJOR_VERSION >= 8
+#if JUCE_MAJOR_VERSION >= 8
     properties.name = juce::String ("Piano \"Grand\"");
-   #else
+#else
     properties.name = "Piano \"Grand\"";
-   #endif
+#endif
     host.processor->updateTrackProperties (properties);
 
     auto block = makeBlock (2, 4800, [] (int, int i) { return (i / 24) % 2 == 0 ? 0.5f : -0.5f; });
@@ -271,10 +295,12 @@ namespace
 TEST (FeatureText, ATrackNameThatIsNotUtf8BecomesReplacementCharacters)
 {
     const auto replacement = juce::String::charToString (0xfffd);
-    const auto text = analysis::formatFeatureText ({}, juce::String (juce::CharPointer_UTF8 ("Voil\xe0 Synth \xed\xa0\x80!")));
+    const auto text =
+        analysis::formatFeatureText ({}, juce::String (juce::CharPointer_UTF8 ("Voil\xe0 Synth \xed\xa0\x80!")));
 
-    EXPECT_TRUE (text.endsWith ("\"track_name\": \"Voil" + replacement + " Synth "
-                                + replacement + replacement + replacement + "!\"\n}")) << text;
+    EXPECT_TRUE (text.endsWith ("\"track_name\": \"Voil" + replacement + " Synth " + replacement + replacement
+                                + replacement + "!\"\n}"))
+        << text;
     EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) std::strlen (text.toRawUTF8())));
 }
 } // namespace

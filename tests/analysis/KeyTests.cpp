@@ -26,9 +26,13 @@ struct KeyCase
     float confidence;
 };
 
-std::ostream& operator<< (std::ostream& os, const KeyCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const KeyCase& c)
+{
+    return os << c.name;
+}
 
-class KeyFromChroma : public ::testing::TestWithParam<KeyCase> {};
+class KeyFromChroma : public ::testing::TestWithParam<KeyCase>
+{};
 
 TEST_P (KeyFromChroma, BestProfileMatch)
 {
@@ -39,17 +43,20 @@ TEST_P (KeyFromChroma, BestProfileMatch)
     EXPECT_NEAR (key.confidence, param.confidence, 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyFromChroma, ::testing::Values (
-    KeyCase { "C major triad", chromaOf ({ 0, 4, 7 }), 0, false, (6.35f + 4.38f + 5.19f) / 3.0f },
-    KeyCase { "louder C major triad scores the same", chromaOf ({ 0, 4, 7 }, 250.0f), 0, false, (6.35f + 4.38f + 5.19f) / 3.0f },
-    KeyCase { "A minor triad", chromaOf ({ 9, 0, 4 }), 9, true, (6.33f + 5.38f + 4.75f) / 3.0f },
-    KeyCase { "G major triad", chromaOf ({ 7, 11, 2 }), 7, false, (6.35f + 4.38f + 5.19f) / 3.0f },
-    KeyCase { "F# minor triad", chromaOf ({ 6, 9, 1 }), 6, true, (6.33f + 5.38f + 4.75f) / 3.0f },
-    // C and F# alone score exactly alike as C major, C minor, F# major and
-    // F# minor (6.35 + 2.52 = 6.33 + 2.54): the lower root and major win.
-    KeyCase { "tritone ties go to the lower root and to major", chromaOf ({ 0, 6 }), 0, false, (6.35f + 2.52f) / 2.0f },
-    KeyCase { "no energy", analysis::Chroma {}, -1, false, 0.0f },
-    KeyCase { "energy below the threshold", chromaOf ({ 0, 4, 7 }, 1.0e-5f), -1, false, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, KeyFromChroma,
+    ::testing::Values (KeyCase { "C major triad", chromaOf ({ 0, 4, 7 }), 0, false, (6.35f + 4.38f + 5.19f) / 3.0f },
+                       KeyCase { "louder C major triad scores the same", chromaOf ({ 0, 4, 7 }, 250.0f), 0, false,
+                                 (6.35f + 4.38f + 5.19f) / 3.0f },
+                       KeyCase { "A minor triad", chromaOf ({ 9, 0, 4 }), 9, true, (6.33f + 5.38f + 4.75f) / 3.0f },
+                       KeyCase { "G major triad", chromaOf ({ 7, 11, 2 }), 7, false, (6.35f + 4.38f + 5.19f) / 3.0f },
+                       KeyCase { "F# minor triad", chromaOf ({ 6, 9, 1 }), 6, true, (6.33f + 5.38f + 4.75f) / 3.0f },
+                       // C and F# alone score exactly alike as C major, C minor, F# major and
+                       // F# minor (6.35 + 2.52 = 6.33 + 2.54): the lower root and major win.
+                       KeyCase { "tritone ties go to the lower root and to major", chromaOf ({ 0, 6 }), 0, false,
+                                 (6.35f + 2.52f) / 2.0f },
+                       KeyCase { "no energy", analysis::Chroma {}, -1, false, 0.0f },
+                       KeyCase { "energy below the threshold", chromaOf ({ 0, 4, 7 }, 1.0e-5f), -1, false, 0.0f }));
 
 struct PitchCase
 {
@@ -57,19 +64,24 @@ struct PitchCase
     int pitchClass;
 };
 
-void PrintTo (const PitchCase& c, std::ostream* os) { *os << c.hz << " Hz"; }
+void PrintTo (const PitchCase& c, std::ostream* os)
+{
+    *os << c.hz << " Hz";
+}
 
-class PitchClassOf : public ::testing::TestWithParam<PitchCase> {};
+class PitchClassOf : public ::testing::TestWithParam<PitchCase>
+{};
 
 TEST_P (PitchClassOf, NearestEqualTemperedNote)
 {
     EXPECT_EQ (analysis::pitchClassOfFrequency (GetParam().hz), GetParam().pitchClass) << GetParam().hz;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, PitchClassOf, ::testing::Values (
-    PitchCase { 440.0f, 9 }, PitchCase { 261.63f, 0 }, PitchCase { 65.41f, 0 }, PitchCase { 1975.5f, 11 },
-    PitchCase { 452.0f, 9 }, PitchCase { 454.0f, 10 },  // A4 and A#4 meet at 452.9 Hz
-    PitchCase { 92.5f, 6 }, PitchCase { 1318.5f, 4 }));
+INSTANTIATE_TEST_SUITE_P (Table, PitchClassOf,
+                          ::testing::Values (PitchCase { 440.0f, 9 }, PitchCase { 261.63f, 0 }, PitchCase { 65.41f, 0 },
+                                             PitchCase { 1975.5f, 11 }, PitchCase { 452.0f, 9 },
+                                             PitchCase { 454.0f, 10 }, // A4 and A#4 meet at 452.9 Hz
+                                             PitchCase { 92.5f, 6 }, PitchCase { 1318.5f, 4 }));
 
 // ----------------------------------------------------------------------------
 // Chroma of notes and chords across the register, through the live key
@@ -85,7 +97,8 @@ std::vector<float> harmonicNotes (std::initializer_list<int> midiNotes, double r
         for (int partial = 1; partial <= 5; ++partial)
             if (hz * partial < rate / 2)
                 for (size_t i = 0; i < samples.size(); ++i)
-                    samples[i] += (0.1f / (float) partial) * (float) std::sin (twoPi * hz * partial * (double) i / rate);
+                    samples[i] +=
+                        (0.1f / (float) partial) * (float) std::sin (twoPi * hz * partial * (double) i / rate);
     }
     return samples;
 }
@@ -103,7 +116,8 @@ std::vector<int> strongestPitchClasses (const analysis::Chroma& chroma, size_t c
 {
     std::vector<int> order (12);
     std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return chroma[(size_t) a] > chroma[(size_t) b]; });
+    std::stable_sort (order.begin(), order.end(),
+                      [&] (int a, int b) { return chroma[(size_t) a] > chroma[(size_t) b]; });
     order.resize (count);
     std::sort (order.begin(), order.end());
     return order;
@@ -112,14 +126,18 @@ std::vector<int> strongestPitchClasses (const analysis::Chroma& chroma, size_t c
 struct ChromaCase
 {
     const char* name;
-    std::vector<int> notes;       // MIDI notes sounding together
-    std::vector<int> strongest;   // the pitch classes that must lead, sorted
+    std::vector<int> notes;     // MIDI notes sounding together
+    std::vector<int> strongest; // the pitch classes that must lead, sorted
     double rate;
 };
 
-std::ostream& operator<< (std::ostream& os, const ChromaCase& c) { return os << c.name << " at " << c.rate << " Hz"; }
+std::ostream& operator<< (std::ostream& os, const ChromaCase& c)
+{
+    return os << c.name << " at " << c.rate << " Hz";
+}
 
-class ChromaOfNotes : public ::testing::TestWithParam<ChromaCase> {};
+class ChromaOfNotes : public ::testing::TestWithParam<ChromaCase>
+{};
 
 TEST_P (ChromaOfNotes, TheSoundingPitchClassesLead)
 {
@@ -134,7 +152,8 @@ TEST_P (ChromaOfNotes, TheSoundingPitchClassesLead)
 
     const auto chroma = frameChromaOf (sound, param.rate);
     EXPECT_EQ (strongestPitchClasses (chroma, param.strongest.size()), param.strongest)
-        << "C " << chroma[0] << ", C# " << chroma[1] << ", D " << chroma[2] << ", E " << chroma[4] << ", G " << chroma[7];
+        << "C " << chroma[0] << ", C# " << chroma[1] << ", D " << chroma[2] << ", E " << chroma[4] << ", G "
+        << chroma[7];
 }
 
 std::vector<ChromaCase> chromaTable()
@@ -142,7 +161,9 @@ std::vector<ChromaCase> chromaTable()
     std::vector<ChromaCase> cases;
     // Single notes, C2 to C6, a bass note a semitone apart from its neighbour
     // included: at 65 Hz the old 21.5 Hz bins could not tell them apart.
-    static const char* names[] = { "C2", "C#2", "E2", "G2", "A2", "C3", "F#3", "A3", "C4", "E4", "A#4", "C5", "G5", "C6" };
+    static const char* names[] = {
+        "C2", "C#2", "E2", "G2", "A2", "C3", "F#3", "A3", "C4", "E4", "A#4", "C5", "G5", "C6"
+    };
     const int notes[] = { 36, 37, 40, 43, 45, 48, 54, 57, 60, 64, 70, 72, 79, 84 };
     for (size_t i = 0; i < std::size (notes); ++i)
         for (auto rate : { 44100.0, 48000.0, 96000.0 })
@@ -162,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ChromaOfNotes, ::testing::ValuesIn (chromaTable
 // A bass note is one peak per partial; the window spreads each over a few
 // bins, and down there a few bins span a semitone or more. The spread must
 // stay with the note, not turn up as its neighbours, which no one played.
-class BassNoteNeighbours : public ::testing::TestWithParam<double> {};
+class BassNoteNeighbours : public ::testing::TestWithParam<double>
+{};
 
 TEST_P (BassNoteNeighbours, HoldLittleOfTheNote)
 {
@@ -172,7 +194,8 @@ TEST_P (BassNoteNeighbours, HoldLittleOfTheNote)
         const auto chroma = frameChromaOf (harmonicNotes ({ note }, rate, 1.5), rate);
         const auto own = chroma[(size_t) (note % 12)];
         const auto below = chroma[(size_t) ((note + 11) % 12)], above = chroma[(size_t) ((note + 1) % 12)];
-        EXPECT_LT (std::max (below, above), 0.1f * own) << "MIDI note " << note << ": own " << own << ", below " << below << ", above " << above;
+        EXPECT_LT (std::max (below, above), 0.1f * own)
+            << "MIDI note " << note << ": own " << own << ", below " << below << ", above " << above;
     }
 }
 
@@ -184,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, BassNoteNeighbours, ::testing::Values (44100.0,
 TEST (Chroma, NoiseUnderAChordLeavesTheUnplayedPitchClassesAlone)
 {
     constexpr double rate = 44100.0;
-    auto sound = harmonicNotes ({ 48, 52, 55, 60, 64, 67 }, rate, 1.5);  // C major, two octaves
+    auto sound = harmonicNotes ({ 48, 52, 55, 60, 64, 67 }, rate, 1.5); // C major, two octaves
     double chordEnergy = 0.0;
     for (auto x : sound)
         chordEnergy += (double) x * x;
@@ -220,7 +243,7 @@ TEST (Chroma, AShortSpectrumGivesTheChordToo)
     // The file analysis applies the same sharing and compression to one
     // 2048-point spectrum, when a file is too short for the live key.
     analysis::SpectrumTransform transform;
-    const auto chord = harmonicNotes ({ 55, 59, 62 }, 44100.0, 0.1);  // G major
+    const auto chord = harmonicNotes ({ 55, 59, 62 }, 44100.0, 0.1); // G major
     analysis::Magnitudes magnitudes {};
     transform.computeMagnitudes (chord.data(), magnitudes.data());
 
@@ -259,9 +282,13 @@ struct KeyTableCase
     bool isMinor;
 };
 
-std::ostream& operator<< (std::ostream& os, const KeyTableCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const KeyTableCase& c)
+{
+    return os << c.name;
+}
 
-class KeyOfAProgression : public ::testing::TestWithParam<KeyTableCase> {};
+class KeyOfAProgression : public ::testing::TestWithParam<KeyTableCase>
+{};
 
 TEST_P (KeyOfAProgression, IsTheKeyItIsWrittenIn)
 {
@@ -278,15 +305,33 @@ TEST_P (KeyOfAProgression, IsTheKeyItIsWrittenIn)
     EXPECT_GT (published.keyConfidence, 3.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyOfAProgression, ::testing::Values (
-    // Bass note, then the triad above it.
-    KeyTableCase { "C major: I IV V I", { { 36, 60, 64, 67 }, { 41, 60, 65, 69 }, { 43, 59, 62, 67 }, { 36, 60, 64, 67 } }, 0, false },
-    KeyTableCase { "G major: I IV I V", { { 43, 59, 62, 67 }, { 36, 60, 64, 67 }, { 43, 59, 62, 67 }, { 38, 62, 66, 69 } }, 7, false },
-    KeyTableCase { "A minor: i iv V i", { { 45, 57, 60, 64 }, { 38, 57, 62, 65 }, { 40, 56, 59, 64 }, { 45, 57, 60, 64 } }, 9, true },
-    KeyTableCase { "F# minor: i VI III VII", { { 42, 61, 66, 69 }, { 38, 62, 66, 69 }, { 45, 61, 64, 69 }, { 40, 59, 64, 68 } }, 6, true },
-    KeyTableCase { "Eb major: I ii V I", { { 39, 63, 67, 70 }, { 41, 60, 65, 68 }, { 46, 62, 65, 70 }, { 39, 63, 67, 70 } }, 3, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, KeyOfAProgression,
+    ::testing::Values (
+        // Bass note, then the triad above it.
+        KeyTableCase { "C major: I IV V I",
+                       { { 36, 60, 64, 67 }, { 41, 60, 65, 69 }, { 43, 59, 62, 67 }, { 36, 60, 64, 67 } },
+                       0,
+                       false },
+        KeyTableCase { "G major: I IV I V",
+                       { { 43, 59, 62, 67 }, { 36, 60, 64, 67 }, { 43, 59, 62, 67 }, { 38, 62, 66, 69 } },
+                       7,
+                       false },
+        KeyTableCase { "A minor: i iv V i",
+                       { { 45, 57, 60, 64 }, { 38, 57, 62, 65 }, { 40, 56, 59, 64 }, { 45, 57, 60, 64 } },
+                       9,
+                       true },
+        KeyTableCase { "F# minor: i VI III VII",
+                       { { 42, 61, 66, 69 }, { 38, 62, 66, 69 }, { 45, 61, 64, 69 }, { 40, 59, 64, 68 } },
+                       6,
+                       true },
+        KeyTableCase { "Eb major: I ii V I",
+                       { { 39, 63, 67, 70 }, { 41, 60, 65, 68 }, { 46, 62, 65, 70 }, { 39, 63, 67, 70 } },
+                       3,
+                       false }));
 
-class KeyTiming : public ::testing::TestWithParam<int> {};
+class KeyTiming : public ::testing::TestWithParam<int>
+{};
 
 // The first estimate comes with the first segment of about two seconds of
 // sound, whatever the host's block size; silence neither advances it nor
@@ -298,18 +343,20 @@ TEST_P (KeyTiming, FirstEstimateAfterTwoSecondsOfSoundAtEveryBlockSize)
     analysis::LiveAnalysisEngine engine;
     engine.prepare (rate);
 
-    auto signal = std::vector<float> ((size_t) (3.0 * rate), 0.0f);  // silence first
+    auto signal = std::vector<float> ((size_t) (3.0 * rate), 0.0f); // silence first
     const auto chord = harmonicNotes ({ 48, 60, 64, 67 }, rate, 3.0);
     signal.insert (signal.end(), chord.begin(), chord.end());
 
     AnalysisSnapshot published;
     size_t position = 0;
     size_t firstKeyAt = 0;
-    feedInBlocks (signal, 2, blockSize, [&] (juce::AudioBuffer<float>& block) {
-        position += (size_t) block.getNumSamples();
-        if (processBlock (engine, block, published) && published.keyRoot >= 0 && firstKeyAt == 0)
-            firstKeyAt = position;
-    });
+    feedInBlocks (signal, 2, blockSize,
+                  [&] (juce::AudioBuffer<float>& block)
+                  {
+                      position += (size_t) block.getNumSamples();
+                      if (processBlock (engine, block, published) && published.keyRoot >= 0 && firstKeyAt == 0)
+                          firstKeyAt = position;
+                  });
 
     ASSERT_GT (firstKeyAt, 0u);
     const auto secondsOfSound = (double) firstKeyAt / rate - 3.0;

@@ -9,10 +9,16 @@ using namespace analysis_test;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 4800;  // a whole number of periods of 1 kHz
+constexpr int blockSize = 4800; // a whole number of periods of 1 kHz
 
-float sine (int i, double hz = 1000.0) { return (float) std::sin (twoPi * hz * i / rate); }
-float cosine (int i, double hz = 1000.0) { return (float) std::cos (twoPi * hz * i / rate); }
+float sine (int i, double hz = 1000.0)
+{
+    return (float) std::sin (twoPi * hz * i / rate);
+}
+float cosine (int i, double hz = 1000.0)
+{
+    return (float) std::cos (twoPi * hz * i / rate);
+}
 
 struct StereoCase
 {
@@ -22,9 +28,13 @@ struct StereoCase
     float width, correlation, tolerance;
 };
 
-std::ostream& operator<< (std::ostream& os, const StereoCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const StereoCase& c)
+{
+    return os << c.name;
+}
 
-class StereoImage : public ::testing::TestWithParam<StereoCase> {};
+class StereoImage : public ::testing::TestWithParam<StereoCase>
+{};
 
 TEST_P (StereoImage, WidthAndCorrelationOfTheBlock)
 {
@@ -38,14 +48,22 @@ TEST_P (StereoImage, WidthAndCorrelationOfTheBlock)
     EXPECT_NEAR (snapshot.correlation, param.correlation, param.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, StereoImage, ::testing::Values (
-    StereoCase { "identical sides", 2, [] (int, int i) { return 0.5f * sine (i); }, 0.0f, 1.0f, 1.0e-6f },
-    StereoCase { "right is the negated left", 2, [] (int c, int i) { return (c == 0 ? 0.5f : -0.5f) * sine (i); }, 0.0f, -1.0f, 1.0e-6f },
-    StereoCase { "right at half the left", 2, [] (int c, int i) { return (c == 0 ? 0.8f : 0.4f) * sine (i); }, 1.0f / 3.0f, 1.0f, 1.0e-5f },
-    StereoCase { "right silent", 2, [] (int c, int i) { return c == 0 ? 0.5f * sine (i) : 0.0f; }, 1.0f, 1.0f, 1.0e-6f },
-    StereoCase { "quadrature sides", 2, [] (int c, int i) { return 0.5f * (c == 0 ? sine (i) : cosine (i)); }, 1.0f, 0.0f, 1.0e-4f },
-    StereoCase { "side louder than mid is limited to 1", 2, [] (int c, int i) { return (c == 0 ? 0.5f : -0.3f) * sine (i); }, 1.0f, -1.0f, 1.0e-6f },
-    StereoCase { "mono input", 1, [] (int c, int i) { return c == 0 ? 0.5f * sine (i) : 0.0f; }, 0.0f, 1.0f, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, StereoImage,
+    ::testing::Values (
+        StereoCase { "identical sides", 2, [] (int, int i) { return 0.5f * sine (i); }, 0.0f, 1.0f, 1.0e-6f },
+        StereoCase { "right is the negated left", 2, [] (int c, int i) { return (c == 0 ? 0.5f : -0.5f) * sine (i); },
+                     0.0f, -1.0f, 1.0e-6f },
+        StereoCase { "right at half the left", 2, [] (int c, int i) { return (c == 0 ? 0.8f : 0.4f) * sine (i); },
+                     1.0f / 3.0f, 1.0f, 1.0e-5f },
+        StereoCase { "right silent", 2, [] (int c, int i) { return c == 0 ? 0.5f * sine (i) : 0.0f; }, 1.0f, 1.0f,
+                     1.0e-6f },
+        StereoCase { "quadrature sides", 2, [] (int c, int i) { return 0.5f * (c == 0 ? sine (i) : cosine (i)); }, 1.0f,
+                     0.0f, 1.0e-4f },
+        StereoCase { "side louder than mid is limited to 1", 2,
+                     [] (int c, int i) { return (c == 0 ? 0.5f : -0.3f) * sine (i); }, 1.0f, -1.0f, 1.0e-6f },
+        StereoCase { "mono input", 1, [] (int c, int i) { return c == 0 ? 0.5f * sine (i) : 0.0f; }, 0.0f, 1.0f,
+                     0.0f }));
 
 // ----------------------------------------------------------------------------
 
@@ -56,9 +74,13 @@ struct CrestCase
     float rmsDb, peakDb, crestDb;
 };
 
-std::ostream& operator<< (std::ostream& os, const CrestCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const CrestCase& c)
+{
+    return os << c.name;
+}
 
-class CrestFactor : public ::testing::TestWithParam<CrestCase> {};
+class CrestFactor : public ::testing::TestWithParam<CrestCase>
+{};
 
 TEST_P (CrestFactor, LevelsOfAFullScaleWave)
 {
@@ -74,10 +96,12 @@ TEST_P (CrestFactor, LevelsOfAFullScaleWave)
     EXPECT_FLOAT_EQ (snapshot.crestFactorDb, snapshot.peakDb - snapshot.rmsDb);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, CrestFactor, ::testing::Values (
-    CrestCase { "square", [] (int i) { return (i / 24) % 2 == 0 ? 1.0f : -1.0f; }, 0.0f, 0.0f, 0.0f },
-    CrestCase { "sine", [] (int i) { return sine (i); }, -3.0103f, 0.0f, 3.0103f },
-    CrestCase { "half-scale sine", [] (int i) { return 0.5f * sine (i); }, -9.0309f, -6.0206f, 3.0103f }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, CrestFactor,
+    ::testing::Values (
+        CrestCase { "square", [] (int i) { return (i / 24) % 2 == 0 ? 1.0f : -1.0f; }, 0.0f, 0.0f, 0.0f },
+        CrestCase { "sine", [] (int i) { return sine (i); }, -3.0103f, 0.0f, 3.0103f },
+        CrestCase { "half-scale sine", [] (int i) { return 0.5f * sine (i); }, -9.0309f, -6.0206f, 3.0103f }));
 
 // ----------------------------------------------------------------------------
 
@@ -112,13 +136,17 @@ struct GateCase
 {
     const char* name;
     int inputs;
-    float level;  // DC amplitude of every input channel
+    float level; // DC amplitude of every input channel
     bool analysed;
 };
 
-std::ostream& operator<< (std::ostream& os, const GateCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const GateCase& c)
+{
+    return os << c.name;
+}
 
-class LevelGate : public ::testing::TestWithParam<GateCase> {};
+class LevelGate : public ::testing::TestWithParam<GateCase>
+{};
 
 TEST_P (LevelGate, OnlyBlocksAboveMinusFiftyDbArePublished)
 {
@@ -145,14 +173,14 @@ const float exactlyMinusFifty = (float) std::pow (10.0, -50.0 / 20.0);
 const float justAbove = (float) std::pow (10.0, -49.99 / 20.0);
 const float justBelow = (float) std::pow (10.0, -50.01 / 20.0);
 
-INSTANTIATE_TEST_SUITE_P (Table, LevelGate, ::testing::Values (
-    GateCase { "stereo exactly at -50 dB", 2, exactlyMinusFifty, false },
-    GateCase { "stereo just above", 2, justAbove, true },
-    GateCase { "stereo just below", 2, justBelow, false },
-    GateCase { "mono exactly at -50 dB", 1, exactlyMinusFifty, false },
-    GateCase { "mono just above", 1, justAbove, true },
-    GateCase { "mono just below", 1, justBelow, false },
-    GateCase { "silence", 2, 0.0f, false }));
+INSTANTIATE_TEST_SUITE_P (Table, LevelGate,
+                          ::testing::Values (GateCase { "stereo exactly at -50 dB", 2, exactlyMinusFifty, false },
+                                             GateCase { "stereo just above", 2, justAbove, true },
+                                             GateCase { "stereo just below", 2, justBelow, false },
+                                             GateCase { "mono exactly at -50 dB", 1, exactlyMinusFifty, false },
+                                             GateCase { "mono just above", 1, justAbove, true },
+                                             GateCase { "mono just below", 1, justBelow, false },
+                                             GateCase { "silence", 2, 0.0f, false }));
 
 TEST (LevelGateEdges, ExactlyMinusFiftyIsTheThreshold)
 {

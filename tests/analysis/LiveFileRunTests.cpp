@@ -9,13 +9,14 @@ using namespace analysis_test;
 
 namespace
 {
-juce::File writeWav (const juce::File& folder, const juce::String& name, const std::vector<float>& mono,
-                     int channels, double sampleRate)
+juce::File writeWav (const juce::File& folder, const juce::String& name, const std::vector<float>& mono, int channels,
+                     double sampleRate)
 {
     auto file = folder.getChildFile (name);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 24, {}, 0));
     if (writer == nullptr)
         return {};
     stream.release();
@@ -59,7 +60,8 @@ void PrintTo (const RunCase& c, std::ostream* os)
         *os << "the file's rate";
 }
 
-class LiveFileRunAt : public LiveFileRun, public ::testing::WithParamInterface<RunCase> {};
+class LiveFileRunAt : public LiveFileRun, public ::testing::WithParamInterface<RunCase>
+{};
 
 TEST_P (LiveFileRunAt, PlaysTheWholeFileInBlocks)
 {
@@ -78,8 +80,9 @@ TEST_P (LiveFileRunAt, PlaysTheWholeFileInBlocks)
     EXPECT_NEAR (result.snapshot.correlation, 1.0f, 1.0e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, LiveFileRunAt, ::testing::Values (
-    RunCase { 64, 0.0 }, RunCase { 1024, 0.0 }, RunCase { 1000, 48000.0 }, RunCase { 4096, 96000.0 }));
+INSTANTIATE_TEST_SUITE_P (Table, LiveFileRunAt,
+                          ::testing::Values (RunCase { 64, 0.0 }, RunCase { 1024, 0.0 }, RunCase { 1000, 48000.0 },
+                                             RunCase { 4096, 96000.0 }));
 
 TEST_F (LiveFileRun, FeedsAMonoFileAsAMonoTrack)
 {

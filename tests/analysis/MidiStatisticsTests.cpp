@@ -16,12 +16,16 @@ struct MidiCase
     analysis::MidiFigures expected;
 };
 
-std::ostream& operator<< (std::ostream& os, const MidiCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const MidiCase& c)
+{
+    return os << c.name;
+}
 
 constexpr double rate = 48000.0;
-constexpr float perFrame = (float) (rate / 2048.0);  // notes per second per note counted
+constexpr float perFrame = (float) (rate / 2048.0); // notes per second per note counted
 
-class MidiFiguresOf : public ::testing::TestWithParam<MidiCase> {};
+class MidiFiguresOf : public ::testing::TestWithParam<MidiCase>
+{};
 
 TEST_P (MidiFiguresOf, NoteOnsWithAVelocity)
 {
@@ -44,21 +48,25 @@ TEST_P (MidiFiguresOf, NoteOnsWithAVelocity)
     EXPECT_EQ (figures.hasMidi, expected.hasMidi);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, MidiFiguresOf, ::testing::Values (
-    MidiCase { "no events", {}, { 0, 0.0f, 0.0f, 0.0f, -1, -1, false } },
-    MidiCase { "a C major triad at 40, 80, 120",
-               { MidiMessage::noteOn (1, 60, (juce::uint8) 40), MidiMessage::noteOn (1, 64, (juce::uint8) 80), MidiMessage::noteOn (1, 67, (juce::uint8) 120) },
-               { 3, 3 * perFrame, 80.0f, 80.0f, 60, 67, true } },
-    MidiCase { "every channel counts",
-               { MidiMessage::noteOn (16, 30, (juce::uint8) 10), MidiMessage::noteOn (9, 100, (juce::uint8) 127) },
-               { 2, 2 * perFrame, 68.5f, 117.0f, 30, 100, true } },
-    MidiCase { "velocity 0 and note-offs are ignored",
-               { MidiMessage::noteOn (1, 20, (juce::uint8) 0), MidiMessage::noteOff (1, 10, (juce::uint8) 64), MidiMessage::noteOn (1, 72, (juce::uint8) 90) },
-               { 1, perFrame, 90.0f, 0.0f, 72, 72, true } },
-    MidiCase { "other messages are ignored",
-               { MidiMessage::controllerEvent (1, 64, 127), MidiMessage::pitchWheel (1, 9000), MidiMessage::aftertouchChange (1, 60, 100),
-                 MidiMessage::programChange (1, 5) },
-               { 0, 0.0f, 0.0f, 0.0f, -1, -1, false } }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, MidiFiguresOf,
+    ::testing::Values (
+        MidiCase { "no events", {}, { 0, 0.0f, 0.0f, 0.0f, -1, -1, false } },
+        MidiCase { "a C major triad at 40, 80, 120",
+                   { MidiMessage::noteOn (1, 60, (juce::uint8) 40), MidiMessage::noteOn (1, 64, (juce::uint8) 80),
+                     MidiMessage::noteOn (1, 67, (juce::uint8) 120) },
+                   { 3, 3 * perFrame, 80.0f, 80.0f, 60, 67, true } },
+        MidiCase { "every channel counts",
+                   { MidiMessage::noteOn (16, 30, (juce::uint8) 10), MidiMessage::noteOn (9, 100, (juce::uint8) 127) },
+                   { 2, 2 * perFrame, 68.5f, 117.0f, 30, 100, true } },
+        MidiCase { "velocity 0 and note-offs are ignored",
+                   { MidiMessage::noteOn (1, 20, (juce::uint8) 0), MidiMessage::noteOff (1, 10, (juce::uint8) 64),
+                     MidiMessage::noteOn (1, 72, (juce::uint8) 90) },
+                   { 1, perFrame, 90.0f, 0.0f, 72, 72, true } },
+        MidiCase { "other messages are ignored",
+                   { MidiMessage::controllerEvent (1, 64, 127), MidiMessage::pitchWheel (1, 9000),
+                     MidiMessage::aftertouchChange (1, 60, 100), MidiMessage::programChange (1, 5) },
+                   { 0, 0.0f, 0.0f, 0.0f, -1, -1, false } }));
 
 // ----------------------------------------------------------------------------
 

@@ -55,14 +55,15 @@ ai::ImportedAudioSummary importedMix()
 
 juce::String prompt()
 {
-    return ai::buildMixAdviceSystemPrompt (analysis::formatFeatureText (busyRecord(), "Bass"), "Pop (Radio-Ready)", 2, {},
-                                           importedMix());
+    return ai::buildMixAdviceSystemPrompt (analysis::formatFeatureText (busyRecord(), "Bass"), "Pop (Radio-Ready)", 2,
+                                           {}, importedMix());
 }
 
 // A local server speaks OpenAI's protocol and is sent a temperature.
 juce::String localServerBody()
 {
-    return ai::buildOpenAIRequest ("SYS", {}, "Hi", {}, {}, ai::resolveEndpoint (AIProvider::OpenAI, { "http://127.0.0.1:1234", "" }));
+    return ai::buildOpenAIRequest ("SYS", {}, "Hi", {}, {},
+                                   ai::resolveEndpoint (AIProvider::OpenAI, { "http://127.0.0.1:1234", "" }));
 }
 
 struct Texts
@@ -70,9 +71,13 @@ struct Texts
     juce::String features, prompt, body;
 };
 
-Texts textsNow() { return { analysis::formatFeatureText (busyRecord(), "Bass"), prompt(), localServerBody() }; }
+Texts textsNow()
+{
+    return { analysis::formatFeatureText (busyRecord(), "Bass"), prompt(), localServerBody() };
+}
 
-class NumbersUnderADecimalCommaLocale : public testing_support::DecimalCommaLocale {};
+class NumbersUnderADecimalCommaLocale : public testing_support::DecimalCommaLocale
+{};
 
 TEST_F (NumbersUnderADecimalCommaLocale, FeatureTextPromptAndBodiesReadAsInTheCLocale)
 {
@@ -106,19 +111,25 @@ struct GeneralCase
     const char* text;
 };
 
-void PrintTo (const GeneralCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo (const GeneralCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
-class GeneralNotation : public ::testing::TestWithParam<GeneralCase> {};
+class GeneralNotation : public ::testing::TestWithParam<GeneralCase>
+{};
 
 TEST_P (GeneralNotation, AsPercentGInTheCLocale)
 {
     EXPECT_EQ (analysis::formatGeneral (GetParam().value), juce::String (GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, GeneralNotation, ::testing::Values (
-    GeneralCase { 0.0, "0" }, GeneralCase { 80.0, "80" }, GeneralCase { 152.34736, "152.347" },
-    GeneralCase { -3.5, "-3.5" }, GeneralCase { 7146.66, "7146.66" }, GeneralCase { 1234567.0, "1.23457e+06" },
-    GeneralCase { 0.00001, "1e-05" }, GeneralCase { 48000.5, "48000.5" }));
+INSTANTIATE_TEST_SUITE_P (Table, GeneralNotation,
+                          ::testing::Values (GeneralCase { 0.0, "0" }, GeneralCase { 80.0, "80" },
+                                             GeneralCase { 152.34736, "152.347" }, GeneralCase { -3.5, "-3.5" },
+                                             GeneralCase { 7146.66, "7146.66" },
+                                             GeneralCase { 1234567.0, "1.23457e+06" }, GeneralCase { 0.00001, "1e-05" },
+                                             GeneralCase { 48000.5, "48000.5" }));
 
 TEST (ShortestNotation, ReadsBackAsTheSameNumber)
 {

@@ -36,9 +36,13 @@ struct TempoCase
     double sampleRate;
 };
 
-void PrintTo (const TempoCase& c, std::ostream* os) { *os << c.bpm << " BPM at " << c.sampleRate << " Hz"; }
+void PrintTo (const TempoCase& c, std::ostream* os)
+{
+    *os << c.bpm << " BPM at " << c.sampleRate << " Hz";
+}
 
-class ImportedTempo : public ::testing::TestWithParam<TempoCase> {};
+class ImportedTempo : public ::testing::TestWithParam<TempoCase>
+{};
 
 // A steady pulse reads as its own tempo, not the slowest tempo sharing its lag.
 TEST_P (ImportedTempo, ASteadyPulseReadsWithinOnePercent)
@@ -63,9 +67,10 @@ TEST (ImportedTempo, ALoopShorterThanOneSearchStillHasItsTempo)
     EXPECT_EQ (analysis::analyseAudioSamples (bufferOf ({ tooShort }), 44100.0).bpm, 0.0f) << "less than a beat";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImportedTempo, ::testing::Values (
-    TempoCase { 120.0, 44100.0 }, TempoCase { 92.0, 44100.0 }, TempoCase { 140.0, 48000.0 },
-    TempoCase { 174.0, 44100.0 }, TempoCase { 75.0, 48000.0 }));
+INSTANTIATE_TEST_SUITE_P (Table, ImportedTempo,
+                          ::testing::Values (TempoCase { 120.0, 44100.0 }, TempoCase { 92.0, 44100.0 },
+                                             TempoCase { 140.0, 48000.0 }, TempoCase { 174.0, 44100.0 },
+                                             TempoCase { 75.0, 48000.0 }));
 
 // The import and the live engine hear the same file the same way.
 TEST (ImportedTempo, AgreesWithTheLiveEngineOnTheSameFile)
@@ -93,9 +98,13 @@ struct KeyCase
     double seconds;
 };
 
-void PrintTo (const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ImportedKey : public ::testing::TestWithParam<KeyCase> {};
+class ImportedKey : public ::testing::TestWithParam<KeyCase>
+{};
 
 TEST_P (ImportedKey, IsTheLiveEnginesKey)
 {
@@ -111,10 +120,15 @@ TEST_P (ImportedKey, IsTheLiveEnginesKey)
     EXPECT_EQ (analysis::offlineKeyText (figures.keyRoot, figures.isMinor), c.keyText);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImportedKey, ::testing::Values (
-    KeyCase { "C major triad, long enough for the engine's key", { 261.63, 329.63, 392.0 }, "C", 12.0 },
-    KeyCase { "A minor triad, long enough for the engine's key", { 220.0, 261.63, 329.63 }, "Am", 12.0 },
-    KeyCase { "A minor triad, too short for the engine: the same routine on the average", { 220.0, 261.63, 329.63 }, "Am", 2.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ImportedKey,
+    ::testing::Values (
+        KeyCase { "C major triad, long enough for the engine's key", { 261.63, 329.63, 392.0 }, "C", 12.0 },
+        KeyCase { "A minor triad, long enough for the engine's key", { 220.0, 261.63, 329.63 }, "Am", 12.0 },
+        KeyCase { "A minor triad, too short for the engine: the same routine on the average",
+                  { 220.0, 261.63, 329.63 },
+                  "Am",
+                  2.0 }));
 
 //------------------------------------------------------------------------------
 TEST (ImportedFigures, LevelsWidthAndSpectrumOfAKnownSignal)
@@ -122,7 +136,7 @@ TEST (ImportedFigures, LevelsWidthAndSpectrumOfAKnownSignal)
     const auto left = sines ({ 1000.0 }, 44100.0, 44100 * 4, 0.5f);
     std::vector<float> right (left.size());
     for (size_t i = 0; i < left.size(); ++i)
-        right[i] = -left[i] * 0.5f;   // side 0.75, mid 0.25 of the left: width limited to 1
+        right[i] = -left[i] * 0.5f; // side 0.75, mid 0.25 of the left: width limited to 1
 
     const auto figures = analysis::analyseAudioSamples (bufferOf ({ left, right }), 44100.0);
 
@@ -211,7 +225,7 @@ TEST (ImportedFile, ReportsItsWholeLength)
     const auto file = scratch.folder.getChildFile ("three-minutes.wav");
     std::vector<float> signal ((size_t) (8000 * 180), 0.0f);
     const auto tone = sines ({ 440.0 }, 8000.0, 8000 * 30, 0.5f);
-    std::copy (tone.begin(), tone.end(), signal.begin());   // loud only in the first 30 s
+    std::copy (tone.begin(), tone.end(), signal.begin()); // loud only in the first 30 s
     ASSERT_TRUE (writeAudioFile (file, { signal, signal }, 8000.0));
 
     const auto imported = analysis::importAudioFile (file);
@@ -220,7 +234,8 @@ TEST (ImportedFile, ReportsItsWholeLength)
     EXPECT_DOUBLE_EQ (imported.durationSeconds, 180.0);
     EXPECT_NEAR (imported.figures.peakDb, -6.02f, 0.1f);
     EXPECT_NEAR (imported.figures.rmsDb, -9.03f, 0.1f) << "the silent rest is not measured";
-    EXPECT_TRUE (analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures).contains ("| 180.0s |"));
+    EXPECT_TRUE (analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures)
+                     .contains ("| 180.0s |"));
 }
 
 // A file named on a Latin-1 system ("Voil" + 0xE0): its name goes into the chat and
@@ -265,11 +280,19 @@ TEST (ImportedFile, AHeaderClaimingMoreThanTheFileHoldsIsReadAsFarAsItsBytesGo)
     {
         juce::MemoryOutputStream out;
         const auto blockAlign = (short) (claim.channels * claim.bitsPerSample / 8);
-        out.write ("RIFF", 4); out.writeInt ((int) 0xfffffff0u); out.write ("WAVE", 4);
-        out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort ((short) claim.channels);
-        out.writeInt ((int) claim.sampleRate); out.writeInt ((int) claim.sampleRate * blockAlign);
-        out.writeShort (blockAlign); out.writeShort ((short) claim.bitsPerSample);
-        out.write ("data", 4); out.writeInt ((int) 0xffffffd0u);
+        out.write ("RIFF", 4);
+        out.writeInt ((int) 0xfffffff0u);
+        out.write ("WAVE", 4);
+        out.write ("fmt ", 4);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) claim.channels);
+        out.writeInt ((int) claim.sampleRate);
+        out.writeInt ((int) claim.sampleRate * blockAlign);
+        out.writeShort (blockAlign);
+        out.writeShort ((short) claim.bitsPerSample);
+        out.write ("data", 4);
+        out.writeInt ((int) 0xffffffd0u);
         for (int i = 0; i < claim.bytesHeld; ++i)
             out.writeByte ((char) (i * 37));
 
@@ -281,7 +304,8 @@ TEST (ImportedFile, AHeaderClaimingMoreThanTheFileHoldsIsReadAsFarAsItsBytesGo)
         ASSERT_TRUE (imported.opened) << claim.sampleRate;
         EXPECT_NEAR (imported.durationSeconds, claim.secondsHeld, 1.0e-9) << claim.sampleRate;
         EXPECT_TRUE (analysis::offlineChatText (imported.fileName, imported.durationSeconds, imported.figures)
-                         .contains (" | " + analysis::formatFixed (claim.secondsHeld, 1) + "s | ")) << claim.sampleRate;
+                         .contains (" | " + analysis::formatFixed (claim.secondsHeld, 1) + "s | "))
+            << claim.sampleRate;
     }
 }
 
@@ -290,12 +314,16 @@ TEST (ImportedFile, AHeaderClaimingMoreThanTheFileHoldsIsReadAsFarAsItsBytesGo)
 struct FormatCase
 {
     const char* fileName;
-    bool committed;   // a fixture in the source tree; otherwise written here
+    bool committed; // a fixture in the source tree; otherwise written here
 };
 
-void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.fileName; }
+void PrintTo (const FormatCase& c, std::ostream* os)
+{
+    *os << c.fileName;
+}
 
-class ImportFormats : public ::testing::TestWithParam<FormatCase> {};
+class ImportFormats : public ::testing::TestWithParam<FormatCase>
+{};
 
 TEST_P (ImportFormats, DecodeToTheToneTheyHold)
 {
@@ -320,10 +348,10 @@ TEST_P (ImportFormats, DecodeToTheToneTheyHold)
     EXPECT_NEAR (imported.figures.centroidHz, 440.0f, 120.0f) << c.fileName;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImportFormats, ::testing::Values (
-    FormatCase { "tone440.wav", false }, FormatCase { "tone440.aiff", false },
-    FormatCase { "tone440.flac", false }, FormatCase { "tone440.ogg", false },
-    FormatCase { "tone440.mp3", true }, FormatCase { "tone440.m4a", true }));
+INSTANTIATE_TEST_SUITE_P (Table, ImportFormats,
+                          ::testing::Values (FormatCase { "tone440.wav", false }, FormatCase { "tone440.aiff", false },
+                                             FormatCase { "tone440.flac", false }, FormatCase { "tone440.ogg", false },
+                                             FormatCase { "tone440.mp3", true }, FormatCase { "tone440.m4a", true }));
 
 // Damaged files: refused with the import's error, or read as far as they go; never
 // a crash, a hang or a figure that is not a number.
@@ -335,7 +363,10 @@ struct BrokenCase
     bool mayOpen;
 };
 
-void PrintTo (const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 juce::MemoryBlock fixtureBytes (const char* name, int keep)
 {
@@ -345,20 +376,34 @@ juce::MemoryBlock fixtureBytes (const char* name, int keep)
     return bytes;
 }
 
-juce::MemoryBlock textBytes (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
+juce::MemoryBlock textBytes (const char* text)
+{
+    return juce::MemoryBlock (text, std::strlen (text));
+}
 
 juce::MemoryBlock wavHeaderClaiming (juce::uint32 sampleRate, juce::uint16 channels)
 {
     juce::MemoryOutputStream out;
-    out.write ("RIFF", 4); out.writeInt (0x7fffffff); out.write ("WAVE", 4);
-    out.write ("fmt ", 4); out.writeInt (16); out.writeShort (1); out.writeShort ((short) channels);
-    out.writeInt ((int) sampleRate); out.writeInt ((int) (sampleRate * channels * 2)); out.writeShort ((short) (channels * 2)); out.writeShort (16);
-    out.write ("data", 4); out.writeInt (0x7ffffff0);
-    for (int i = 0; i < 1000; ++i) out.writeShort ((short) (i * 37));
+    out.write ("RIFF", 4);
+    out.writeInt (0x7fffffff);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) sampleRate);
+    out.writeInt ((int) (sampleRate * channels * 2));
+    out.writeShort ((short) (channels * 2));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (0x7ffffff0);
+    for (int i = 0; i < 1000; ++i)
+        out.writeShort ((short) (i * 37));
     return out.getMemoryBlock();
 }
 
-class BrokenAudioFiles : public ::testing::TestWithParam<BrokenCase> {};
+class BrokenAudioFiles : public ::testing::TestWithParam<BrokenCase>
+{};
 
 TEST_P (BrokenAudioFiles, AreRefusedOrReadSafely)
 {
@@ -377,18 +422,25 @@ TEST_P (BrokenAudioFiles, AreRefusedOrReadSafely)
     const auto& f = imported.figures;
     for (auto value : { f.rmsDb, f.peakDb, f.centroidHz, f.width, f.lowDb, f.midDb, f.highDb, f.bpm })
         EXPECT_TRUE (std::isfinite (value)) << c.name;
-    EXPECT_TRUE (showsNoNonNumber (analysis::offlineChatText (imported.fileName, imported.durationSeconds, f))) << c.name;
+    EXPECT_TRUE (showsNoNonNumber (analysis::offlineChatText (imported.fileName, imported.durationSeconds, f)))
+        << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BrokenAudioFiles, ::testing::Values (
-    BrokenCase { "text with an audio extension", "notes.mp3", [] { return textBytes ("just some words, not audio at all\n"); }, false },
-    BrokenCase { "text file", "notes.txt", [] { return textBytes ("hello"); }, false },
-    BrokenCase { "empty FLAC", "empty.flac", [] { return juce::MemoryBlock(); }, false },
-    BrokenCase { "garbage M4A", "noise.m4a", [] { return textBytes ("ftypM4A garbage garbage garbage garbage"); }, false },
-    BrokenCase { "M4A cut after its header", "cut.m4a", [] { return fixtureBytes ("tone440.m4a", 700); }, true },
-    BrokenCase { "MP3 cut half-way", "cut.mp3", [] { return fixtureBytes ("tone440.mp3", 3000); }, true },
-    BrokenCase { "WAV claiming an absurd sample rate", "absurd.wav", [] { return wavHeaderClaiming (2000000000u, 2); }, false },
-    BrokenCase { "WAV claiming far more data than it holds", "short.wav", [] { return wavHeaderClaiming (44100u, 2); }, true }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, BrokenAudioFiles,
+    ::testing::Values (
+        BrokenCase { "text with an audio extension", "notes.mp3",
+                     [] { return textBytes ("just some words, not audio at all\n"); }, false },
+        BrokenCase { "text file", "notes.txt", [] { return textBytes ("hello"); }, false },
+        BrokenCase { "empty FLAC", "empty.flac", [] { return juce::MemoryBlock(); }, false },
+        BrokenCase { "garbage M4A", "noise.m4a", [] { return textBytes ("ftypM4A garbage garbage garbage garbage"); },
+                     false },
+        BrokenCase { "M4A cut after its header", "cut.m4a", [] { return fixtureBytes ("tone440.m4a", 700); }, true },
+        BrokenCase { "MP3 cut half-way", "cut.mp3", [] { return fixtureBytes ("tone440.mp3", 3000); }, true },
+        BrokenCase { "WAV claiming an absurd sample rate", "absurd.wav",
+                     [] { return wavHeaderClaiming (2000000000u, 2); }, false },
+        BrokenCase { "WAV claiming far more data than it holds", "short.wav",
+                     [] { return wavHeaderClaiming (44100u, 2); }, true }));
 
 TEST (ImportFormatsRegistered, BasicFormatsComeFirstThenM4A)
 {

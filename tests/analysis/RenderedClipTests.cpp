@@ -22,9 +22,13 @@ struct ClipCase
     int blockSize;
 };
 
-std::ostream& operator<< (std::ostream& os, const ClipCase& c) { return os << c.file << " in blocks of " << c.blockSize; }
+std::ostream& operator<< (std::ostream& os, const ClipCase& c)
+{
+    return os << c.file << " in blocks of " << c.blockSize;
+}
 
-class RenderedClip : public ::testing::TestWithParam<ClipCase> {};
+class RenderedClip : public ::testing::TestWithParam<ClipCase>
+{};
 
 TEST_P (RenderedClip, KeyAndTempoAsWritten)
 {
@@ -33,7 +37,8 @@ TEST_P (RenderedClip, KeyAndTempoAsWritten)
     const auto result = analysis::runLiveAnalysis (file, { param.blockSize, 0.0 });
 
     ASSERT_TRUE (result.opened) << result.error;
-    EXPECT_EQ (result.snapshot.keyRoot, param.root) << analysis::pitchClassNames[juce::jlimit (0, 11, result.snapshot.keyRoot)];
+    EXPECT_EQ (result.snapshot.keyRoot, param.root)
+        << analysis::pitchClassNames[juce::jlimit (0, 11, result.snapshot.keyRoot)];
     EXPECT_EQ (result.snapshot.keyIsMinor, param.isMinor);
     EXPECT_NEAR (result.snapshot.tempoBpm, param.bpm, 0.02 * param.bpm);
 }
@@ -62,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P (Corpus, RenderedClip, ::testing::ValuesIn (clipTable()
 // The import plays the file through the live engine, so on real music it must
 // report what the engine does: the same key, and the engine's tempo rounded to
 // the whole number it shows.
-class ImportedClip : public ::testing::TestWithParam<ClipCase> {};
+class ImportedClip : public ::testing::TestWithParam<ClipCase>
+{};
 
 TEST_P (ImportedClip, ReportsTheLiveEnginesKeyAndTempo)
 {
@@ -80,7 +86,7 @@ TEST_P (ImportedClip, ReportsTheLiveEnginesKeyAndTempo)
     EXPECT_NEAR (imported.figures.bpm, param.bpm, 0.02 * param.bpm);
 }
 
-INSTANTIATE_TEST_SUITE_P (Corpus, ImportedClip, ::testing::Values (
-    ClipCase { "00-pop-C-102.8.flac", 0, false, 102.8, 512 },
-    ClipCase { "15-pad-Am-70.4.flac", 9, true, 70.4, 512 }));
+INSTANTIATE_TEST_SUITE_P (Corpus, ImportedClip,
+                          ::testing::Values (ClipCase { "00-pop-C-102.8.flac", 0, false, 102.8, 512 },
+                                             ClipCase { "15-pad-Am-70.4.flac", 9, true, 70.4, 512 }));
 } // namespace

@@ -74,13 +74,16 @@ TEST (SeqLock, ReadersNeverSeeATornRecord)
     std::atomic<bool> done { false };
     constexpr int stores = 400000;
 
-    std::thread writer ([&] {
-        for (int k = 1; k <= stores; ++k)
-            handover.store (recordFor (k));
-        done = true;
-    });
+    std::thread writer (
+        [&]
+        {
+            for (int k = 1; k <= stores; ++k)
+                handover.store (recordFor (k));
+            done = true;
+        });
 
-    const auto read = [&] {
+    const auto read = [&]
+    {
         int torn = 0, backwards = 0, last = 0;
         long reads = 0;
         while (! done.load() || reads < 1000)

@@ -15,9 +15,13 @@ struct EdgeCase
     int fluxFirst, fluxLast;
 };
 
-void PrintTo (const EdgeCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+void PrintTo (const EdgeCase& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz";
+}
 
-class BandEdgesAt : public ::testing::TestWithParam<EdgeCase> {};
+class BandEdgesAt : public ::testing::TestWithParam<EdgeCase>
+{};
 
 TEST_P (BandEdgesAt, TruncatedBinsOfTheBandLimits)
 {
@@ -33,11 +37,11 @@ TEST_P (BandEdgesAt, TruncatedBinsOfTheBandLimits)
     EXPECT_EQ (flux.last, param.fluxLast);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BandEdgesAt, ::testing::Values (
-    EdgeCase { 44100.0, 1, 9, 92, 928, 4, 371 },
-    EdgeCase { 48000.0, 1, 8, 85, 853, 4, 341 },
-    EdgeCase { 22050.0, 1, 18, 185, 1023, 9, 743 },     // 20 kHz lies above Nyquist: clamped
-    EdgeCase { 8000.0, 5, 51, 512, 1023, 25, 1024 }));  // 8 kHz flux limit lies above Nyquist
+INSTANTIATE_TEST_SUITE_P (
+    Table, BandEdgesAt,
+    ::testing::Values (EdgeCase { 44100.0, 1, 9, 92, 928, 4, 371 }, EdgeCase { 48000.0, 1, 8, 85, 853, 4, 341 },
+                       EdgeCase { 22050.0, 1, 18, 185, 1023, 9, 743 },    // 20 kHz lies above Nyquist: clamped
+                       EdgeCase { 8000.0, 5, 51, 512, 1023, 25, 1024 })); // 8 kHz flux limit lies above Nyquist
 
 // Sine frames through the same transform and window the engine uses.
 analysis::Magnitudes magnitudesOf (std::initializer_list<double> frequencies, double sampleRate, float amplitude)
@@ -52,13 +56,16 @@ analysis::Magnitudes magnitudesOf (std::initializer_list<double> frequencies, do
 TEST (SpectrumFeatures, CentroidOfASineIsItsFrequency)
 {
     for (auto hz : { 250.0, 1000.0, 5000.0 })
-        EXPECT_NEAR (analysis::spectralCentroid (magnitudesOf ({ hz }, 44100.0, 0.5f).data(), analysis::binWidthHz (44100.0)), hz, hz * 0.03)
+        EXPECT_NEAR (
+            analysis::spectralCentroid (magnitudesOf ({ hz }, 44100.0, 0.5f).data(), analysis::binWidthHz (44100.0)),
+            hz, hz * 0.03)
             << hz << " Hz";
 }
 
 TEST (SpectrumFeatures, CentroidOfTwoEqualSinesLiesBetweenThem)
 {
-    const auto centroid = analysis::spectralCentroid (magnitudesOf ({ 500.0, 1500.0 }, 48000.0, 0.25f).data(), analysis::binWidthHz (48000.0));
+    const auto centroid = analysis::spectralCentroid (magnitudesOf ({ 500.0, 1500.0 }, 48000.0, 0.25f).data(),
+                                                      analysis::binWidthHz (48000.0));
     EXPECT_NEAR (centroid, 1000.0f, 30.0f);
 }
 
@@ -76,12 +83,16 @@ TEST (SpectrumFeatures, EmptySpectrumGivesZeroCentroidAndFloorBands)
 struct BandCase
 {
     double hz;
-    int loudestBand;  // 0 low, 1 mid, 2 high
+    int loudestBand; // 0 low, 1 mid, 2 high
 };
 
-void PrintTo (const BandCase& c, std::ostream* os) { *os << c.hz << " Hz sine, loudest band " << c.loudestBand; }
+void PrintTo (const BandCase& c, std::ostream* os)
+{
+    *os << c.hz << " Hz sine, loudest band " << c.loudestBand;
+}
 
-class BandOfASine : public ::testing::TestWithParam<BandCase> {};
+class BandOfASine : public ::testing::TestWithParam<BandCase>
+{};
 
 TEST_P (BandOfASine, IsTheLoudestBand)
 {
@@ -91,17 +102,18 @@ TEST_P (BandOfASine, IsTheLoudestBand)
 
     const auto loudest = (int) (std::max_element (std::begin (levels), std::end (levels)) - std::begin (levels));
     EXPECT_EQ (loudest, GetParam().loudestBand);
-    EXPECT_GT (levels[loudest], 0.0f);  // the transform's own scale, not dBFS
+    EXPECT_GT (levels[loudest], 0.0f); // the transform's own scale, not dBFS
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BandOfASine, ::testing::Values (
-    BandCase { 60.0, 0 }, BandCase { 150.0, 0 }, BandCase { 440.0, 1 }, BandCase { 1500.0, 1 }, BandCase { 6000.0, 2 }, BandCase { 15000.0, 2 }));
+INSTANTIATE_TEST_SUITE_P (Table, BandOfASine,
+                          ::testing::Values (BandCase { 60.0, 0 }, BandCase { 150.0, 0 }, BandCase { 440.0, 1 },
+                                             BandCase { 1500.0, 1 }, BandCase { 6000.0, 2 }, BandCase { 15000.0, 2 }));
 
 TEST (SpectrumFeatures, BandLevelIsTheRmsOfItsMagnitudesWithSharedEdges)
 {
     analysis::Magnitudes magnitudes {};
-    const auto binHz = analysis::binWidthHz (44100.0);  // edges 1, 9, 92, 928
-    magnitudes[9] = 900.0f;                             // the low/mid edge bin
+    const auto binHz = analysis::binWidthHz (44100.0); // edges 1, 9, 92, 928
+    magnitudes[9] = 900.0f;                            // the low/mid edge bin
 
     const auto bands = analysis::bandLevels (magnitudes.data(), binHz);
     EXPECT_NEAR (bands.lowDb, 20.0f * std::log10 (900.0f / std::sqrt (9.0f)), 1.0e-4f);

@@ -44,7 +44,8 @@ const std::vector<float>& cachedClickTrack (double bpm, double sampleRate)
     return track;
 }
 
-class TempoOfAClickTrack : public ::testing::TestWithParam<TempoCase> {};
+class TempoOfAClickTrack : public ::testing::TestWithParam<TempoCase>
+{};
 
 TEST_P (TempoOfAClickTrack, IsRightWhateverTheHostBlockSize)
 {
@@ -91,7 +92,8 @@ std::vector<float> withBed (std::vector<float> signal)
     return signal;
 }
 
-class TempoTiming : public ::testing::TestWithParam<int> {};
+class TempoTiming : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
 {
@@ -111,21 +113,23 @@ TEST_P (TempoTiming, NoTempoBeforeTheFirstEstimate)
 
     AnalysisSnapshot published;
     size_t position = 0;
-    feedInBlocks (signal, 2, blockSize, [&] (juce::AudioBuffer<float>& block) {
-        ASSERT_TRUE (processBlock (engine, block, published));
-        position += (size_t) block.getNumSamples();
+    feedInBlocks (signal, 2, blockSize,
+                  [&] (juce::AudioBuffer<float>& block)
+                  {
+                      ASSERT_TRUE (processBlock (engine, block, published));
+                      position += (size_t) block.getNumSamples();
 
-        if (position < firstEstimateAt)
-        {
-            ASSERT_EQ (published.tempoBpm, 0.0f) << "at sample " << position;
-            ASSERT_EQ (published.tempoConfidence, 0.0f);
-        }
-        else if (position - (size_t) block.getNumSamples() < firstEstimateAt)
-        {
-            // The block holding the search's last step publishes the first estimate.
-            EXPECT_TRUE (isTempoOf (published.tempoBpm, 125.0)) << "at sample " << position;
-        }
-    });
+                      if (position < firstEstimateAt)
+                      {
+                          ASSERT_EQ (published.tempoBpm, 0.0f) << "at sample " << position;
+                          ASSERT_EQ (published.tempoConfidence, 0.0f);
+                      }
+                      else if (position - (size_t) block.getNumSamples() < firstEstimateAt)
+                      {
+                          // The block holding the search's last step publishes the first estimate.
+                          EXPECT_TRUE (isTempoOf (published.tempoBpm, 125.0)) << "at sample " << position;
+                      }
+                  });
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, TempoTiming, ::testing::Values (32, 500, 4096));
@@ -140,8 +144,10 @@ TEST (TempoAndSilence, ALongSilenceFreezesTheRingAndKeepsTheTempo)
     engine.prepare (rate);
 
     AnalysisSnapshot published;
-    const auto feed = [&] (const std::vector<float>& signal) {
-        feedInBlocks (signal, 2, 512, [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
+    const auto feed = [&] (const std::vector<float>& signal)
+    {
+        feedInBlocks (signal, 2, 512,
+                      [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
     };
 
     feed (withBed (clickTrack (100.0, rate, 7.0)));
@@ -180,7 +186,8 @@ TEST (TempoSearch, FindsThePeriodBetweenWholeEntries)
     constexpr double entrySeconds = 512.0 / 44100.0;
     for (auto bpm : { 60.5, 88.8, 117.3, 119.9, 160.2, 199.0 })
     {
-        const auto estimate = analysis::estimateTempo (pulseSeries (60.0 / bpm / entrySeconds).data(), 512, entrySeconds);
+        const auto estimate =
+            analysis::estimateTempo (pulseSeries (60.0 / bpm / entrySeconds).data(), 512, entrySeconds);
         EXPECT_TRUE (isTempoOf (estimate.bpm, bpm));
         EXPECT_GT (estimate.confidence, 0.3f);
     }
@@ -191,7 +198,8 @@ TEST (TempoSearch, StaysWithinSixtyToTwoHundred)
     constexpr double entrySeconds = 512.0 / 44100.0;
     for (auto bpm : { 40.0, 50.0, 230.0, 300.0 })
     {
-        const auto estimate = analysis::estimateTempo (pulseSeries (60.0 / bpm / entrySeconds).data(), 512, entrySeconds);
+        const auto estimate =
+            analysis::estimateTempo (pulseSeries (60.0 / bpm / entrySeconds).data(), 512, entrySeconds);
         if (estimate.bpm != 0.0f)
         {
             EXPECT_GE (estimate.bpm, 60.0f) << bpm;
@@ -252,7 +260,8 @@ TEST (TempoSearch, TheBackbeatPicksTheOctave)
                     const auto t = (bar * 4 + position) * beat + 2.0;
                     const auto whole = (size_t) t;
                     const auto fraction = (float) (t - (double) whole);
-                    for (auto [entry, share] : { std::pair { whole, 1.0f - fraction }, std::pair { whole + 1, fraction } })
+                    for (auto [entry, share] :
+                         { std::pair { whole, 1.0f - fraction }, std::pair { whole + 1, fraction } })
                         if (entry < all.size())
                         {
                             all[entry] += level * share;
@@ -344,7 +353,7 @@ std::vector<float> pattern (double bpm, double rate, double seconds, std::vector
 {
     std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
     const auto beat = 60.0 / bpm * rate;
-    const auto click = clickTrack (1.0, rate, 0.05, 1.0f);  // one click at 0
+    const auto click = clickTrack (1.0, rate, 0.05, 1.0f); // one click at 0
     for (int bar = 0;; ++bar)
     {
         bool any = false;
@@ -375,7 +384,8 @@ std::vector<float> drums (double bpm, double rate, double seconds, const Kit& ki
 {
     std::vector<float> samples ((size_t) (seconds * rate), 0.0f);
     const auto beat = 60.0 / bpm * rate;
-    const auto add = [&] (const std::vector<double>& positions, double length, const std::function<double (double)>& voice)
+    const auto add =
+        [&] (const std::vector<double>& positions, double length, const std::function<double (double)>& voice)
     {
         for (int bar = 0; bar * 4 * beat < (double) samples.size(); ++bar)
             for (auto position : positions)
@@ -386,28 +396,40 @@ std::vector<float> drums (double bpm, double rate, double seconds, const Kit& ki
             }
     };
 
-    add (kit.kicks, 0.25, [] (double t) { return 0.7 * std::exp (-t * 18.0) * std::sin (twoPi * 55.0 * t * (1.0 + std::exp (-t * 40.0))); });
-    add (kit.snares, 0.15, [&] (double t) {
-        double x = 0.0;
-        for (auto hz : { 1230.0, 1870.0, 2650.0, 3410.0 })
-            x += std::sin (twoPi * hz * t);
-        return kit.snareLevel * 0.25 * std::exp (-t * 30.0) * x; });
+    add (kit.kicks, 0.25,
+         [] (double t)
+         { return 0.7 * std::exp (-t * 18.0) * std::sin (twoPi * 55.0 * t * (1.0 + std::exp (-t * 40.0))); });
+    add (kit.snares, 0.15,
+         [&] (double t)
+         {
+             double x = 0.0;
+             for (auto hz : { 1230.0, 1870.0, 2650.0, 3410.0 })
+                 x += std::sin (twoPi * hz * t);
+             return kit.snareLevel * 0.25 * std::exp (-t * 30.0) * x;
+         });
     add (kit.hats, 0.03, [] (double t) { return 0.1 * std::exp (-t * 150.0) * std::sin (twoPi * 9000.0 * t); });
     return samples;
 }
 
-std::vector<double> eighths() { return { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 }; }
+std::vector<double> eighths()
+{
+    return { 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5 };
+}
 
 struct MaterialCase
 {
     const char* name;
     std::function<std::vector<float> (double rate)> make;
-    double bpm;  // 0: no tempo may be claimed
+    double bpm; // 0: no tempo may be claimed
 };
 
-std::ostream& operator<< (std::ostream& os, const MaterialCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const MaterialCase& c)
+{
+    return os << c.name;
+}
 
-class TempoOfMaterial : public ::testing::TestWithParam<MaterialCase> {};
+class TempoOfMaterial : public ::testing::TestWithParam<MaterialCase>
+{};
 
 TEST_P (TempoOfMaterial, FindsTheBeatOrClaimsNothing)
 {
@@ -434,44 +456,113 @@ TEST_P (TempoOfMaterial, FindsTheBeatOrClaimsNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
-    MaterialCase { "soft chord changes at 72 BPM", [] (double r) { return softChordChanges (72.0, r, 16.0, 0.15); }, 72.0 },
-    MaterialCase { "soft chord changes at 96 BPM", [] (double r) { return softChordChanges (96.0, r, 16.0, 0.12); }, 96.0 },
-    MaterialCase { "a quiet soft pad at 84 BPM (-40 dB)", [] (double r) {
-        auto s = softChordChanges (84.0, r, 16.0, 0.1);
-        for (auto& x : s) x *= 0.03f;
-        return s; }, 84.0 },
-    MaterialCase { "soft notes in noise as loud at 96 BPM", [] (double r) {
-        return notesInNoise (96.0, r, 16.0, 1.0); }, 96.0 },
-    MaterialCase { "syncopated 3-3-2 at 110 BPM", [] (double r) {
-        return pattern (110.0, r, 14.0, { { 0.0, 1.0f }, { 1.5, 0.8f }, { 3.0, 0.8f }, { 2.0, 0.4f } }); }, 110.0 },
-    MaterialCase { "off-beat hats and a backbeat at 124 BPM", [] (double r) {
-        return pattern (124.0, r, 14.0, { { 0.0, 1.0f }, { 0.5, 0.3f }, { 1.0, 0.7f }, { 1.5, 0.3f }, { 2.5, 0.3f }, { 2.75, 0.6f }, { 3.0, 0.7f }, { 3.5, 0.3f } }); }, 124.0 },
-    MaterialCase { "a funk bar with ghost notes at 100 BPM", [] (double r) {
-        return pattern (100.0, r, 14.0, { { 0.0, 1.0f }, { 0.75, 0.5f }, { 1.0, 0.9f }, { 1.75, 0.2f }, { 2.25, 0.6f }, { 2.5, 0.8f }, { 3.0, 0.9f }, { 3.75, 0.3f } }); }, 100.0 },
-    // Kick and snare take turns on the beat a listener taps: the backbeat
-    // tells 174 from its half, where the pattern itself repeats.
-    MaterialCase { "a rock backbeat at 87 BPM", [] (double r) {
-        return drums (87.0, r, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() }); }, 87.0 },
-    // Busy hats make the pulse twice as fast; the backbeat keeps the slow beat.
-    MaterialCase { "a slow backbeat at 66 BPM under sixteenth hats", [] (double r) {
-        return drums (66.0, r, 16.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, { 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0, 3.25, 3.5, 3.75 } }); }, 66.0 },
-    MaterialCase { "a drum-and-bass break at 174 BPM", [] (double r) {
-        return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths() }); }, 174.0 },
-    MaterialCase { "a drum-and-bass break at 174 BPM with a soft snare", [] (double r) {
-        return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths(), 0.15f }); }, 174.0 },
-    MaterialCase { "a syncopated hip-hop beat at 92 BPM", [] (double r) {
-        return drums (92.0, r, 14.0, { { 0.0, 0.75, 2.5 }, { 1.0, 3.0 }, eighths() }); }, 92.0 },
-    MaterialCase { "a drumless pulse at 80 BPM, bass note and chord together", [] (double r) {
-        return drums (80.0, r, 14.0, { { 0.0, 1.0, 2.0, 3.0 }, { 0.0, 1.0, 2.0, 3.0 }, {}, 0.3f }); }, 80.0 },
-    MaterialCase { "white noise", [] (double r) {
-        juce::Random random (11);
-        std::vector<float> s ((size_t) (14.0 * r));
-        for (auto& x : s) x = 0.3f * (random.nextFloat() * 2.0f - 1.0f);
-        return s; }, 0.0 },
-    MaterialCase { "a steady tone", [] (double r) { return sines ({ 440.0 }, r, (int) (14.0 * r), 0.5f); }, 0.0 },
-    MaterialCase { "a steady chord of tones", [] (double r) { return sines ({ 110.0, 277.18, 329.63, 1318.5 }, r, (int) (14.0 * r), 0.2f); }, 0.0 },
-    MaterialCase { "silence", [] (double r) { return std::vector<float> ((size_t) (14.0 * r), 0.0f); }, 0.0 }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, TempoOfMaterial,
+    ::testing::Values (
+        MaterialCase { "soft chord changes at 72 BPM", [] (double r) { return softChordChanges (72.0, r, 16.0, 0.15); },
+                       72.0 },
+        MaterialCase { "soft chord changes at 96 BPM", [] (double r) { return softChordChanges (96.0, r, 16.0, 0.12); },
+                       96.0 },
+        MaterialCase { "a quiet soft pad at 84 BPM (-40 dB)",
+                       [] (double r)
+                       {
+                           auto s = softChordChanges (84.0, r, 16.0, 0.1);
+                           for (auto& x : s)
+                               x *= 0.03f;
+                           return s;
+                       },
+                       84.0 },
+        MaterialCase { "soft notes in noise as loud at 96 BPM",
+                       [] (double r) { return notesInNoise (96.0, r, 16.0, 1.0); }, 96.0 },
+        MaterialCase {
+            "syncopated 3-3-2 at 110 BPM",
+            [] (double r) {
+                return pattern (110.0, r, 14.0, { { 0.0, 1.0f }, { 1.5, 0.8f }, { 3.0, 0.8f }, { 2.0, 0.4f } });
+            },
+            110.0 },
+        MaterialCase { "off-beat hats and a backbeat at 124 BPM",
+                       [] (double r)
+                       {
+                           return pattern (124.0, r, 14.0,
+                                           { { 0.0, 1.0f },
+                                             { 0.5, 0.3f },
+                                             { 1.0, 0.7f },
+                                             { 1.5, 0.3f },
+                                             { 2.5, 0.3f },
+                                             { 2.75, 0.6f },
+                                             { 3.0, 0.7f },
+                                             { 3.5, 0.3f } });
+                       },
+                       124.0 },
+        MaterialCase { "a funk bar with ghost notes at 100 BPM",
+                       [] (double r)
+                       {
+                           return pattern (100.0, r, 14.0,
+                                           { { 0.0, 1.0f },
+                                             { 0.75, 0.5f },
+                                             { 1.0, 0.9f },
+                                             { 1.75, 0.2f },
+                                             { 2.25, 0.6f },
+                                             { 2.5, 0.8f },
+                                             { 3.0, 0.9f },
+                                             { 3.75, 0.3f } });
+                       },
+                       100.0 },
+        // Kick and snare take turns on the beat a listener taps: the backbeat
+        // tells 174 from its half, where the pattern itself repeats.
+        MaterialCase { "a rock backbeat at 87 BPM",
+                       [] (double r) {
+                           return drums (87.0, r, 14.0, { { 0.0, 2.0 }, { 1.0, 3.0 }, eighths() });
+                       },
+                       87.0 },
+        // Busy hats make the pulse twice as fast; the backbeat keeps the slow beat.
+        MaterialCase { "a slow backbeat at 66 BPM under sixteenth hats",
+                       [] (double r)
+                       {
+                           return drums (66.0, r, 16.0,
+                                         { { 0.0, 2.5 },
+                                           { 1.0, 3.0 },
+                                           { 0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0,
+                                             3.25, 3.5, 3.75 } });
+                       },
+                       66.0 },
+        MaterialCase { "a drum-and-bass break at 174 BPM",
+                       [] (double r) {
+                           return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths() });
+                       },
+                       174.0 },
+        MaterialCase { "a drum-and-bass break at 174 BPM with a soft snare",
+                       [] (double r) {
+                           return drums (174.0, r, 12.0, { { 0.0, 2.5 }, { 1.0, 3.0 }, eighths(), 0.15f });
+                       },
+                       174.0 },
+        MaterialCase { "a syncopated hip-hop beat at 92 BPM",
+                       [] (double r) {
+                           return drums (92.0, r, 14.0, { { 0.0, 0.75, 2.5 }, { 1.0, 3.0 }, eighths() });
+                       },
+                       92.0 },
+        MaterialCase { "a drumless pulse at 80 BPM, bass note and chord together",
+                       [] (double r) {
+                           return drums (80.0, r, 14.0, { { 0.0, 1.0, 2.0, 3.0 }, { 0.0, 1.0, 2.0, 3.0 }, {}, 0.3f });
+                       },
+                       80.0 },
+        MaterialCase { "white noise",
+                       [] (double r)
+                       {
+                           juce::Random random (11);
+                           std::vector<float> s ((size_t) (14.0 * r));
+                           for (auto& x : s)
+                               x = 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+                           return s;
+                       },
+                       0.0 },
+        MaterialCase { "a steady tone", [] (double r) { return sines ({ 440.0 }, r, (int) (14.0 * r), 0.5f); }, 0.0 },
+        MaterialCase { "a steady chord of tones",
+                       [] (double r) {
+                           return sines ({ 110.0, 277.18, 329.63, 1318.5 }, r, (int) (14.0 * r), 0.2f);
+                       },
+                       0.0 },
+        MaterialCase { "silence", [] (double r) { return std::vector<float> ((size_t) (14.0 * r), 0.0f); }, 0.0 }));
 
 // Stereo: what the tempo listens to. A beat in the centre under a pad spread
 // wide out of phase (a stereo string patch can be mostly side) is still the
@@ -479,13 +570,17 @@ INSTANTIATE_TEST_SUITE_P (Table, TempoOfMaterial, ::testing::Values (
 struct StereoCase
 {
     const char* name;
-    double padOverBeat;  // side energy of the pad over the mean energy of the beat
-    bool rightInverted;  // the beat's right channel is its left one inverted
+    double padOverBeat; // side energy of the pad over the mean energy of the beat
+    bool rightInverted; // the beat's right channel is its left one inverted
 };
 
-std::ostream& operator<< (std::ostream& os, const StereoCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const StereoCase& c)
+{
+    return os << c.name;
+}
 
-class TempoInStereo : public ::testing::TestWithParam<StereoCase> {};
+class TempoInStereo : public ::testing::TestWithParam<StereoCase>
+{};
 
 TEST_P (TempoInStereo, FollowsTheBeatWhereverItSits)
 {
@@ -508,12 +603,13 @@ TEST_P (TempoInStereo, FollowsTheBeatWhereverItSits)
     for (size_t start = 0; start < beat.size(); start += 512)
     {
         const auto count = (int) std::min<size_t> (512, beat.size() - start);
-        auto block = makeBlock (2, count, [&] (int c, int i)
-        {
-            const auto at = start + (size_t) i;
-            const auto centre = param.rightInverted && c == 1 ? -beat[at] : beat[at];
-            return centre + (c == 0 ? pad[at] : -pad[at]);
-        });
+        auto block = makeBlock (2, count,
+                                [&] (int c, int i)
+                                {
+                                    const auto at = start + (size_t) i;
+                                    const auto centre = param.rightInverted && c == 1 ? -beat[at] : beat[at];
+                                    return centre + (c == 0 ? pad[at] : -pad[at]);
+                                });
         processBlock (engine, block, published);
     }
 
@@ -522,17 +618,19 @@ TEST_P (TempoInStereo, FollowsTheBeatWhereverItSits)
     EXPECT_GT (estimate.confidence, analysis::TempoSearch::acceptance);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, TempoInStereo, ::testing::Values (
-    StereoCase { "a centred beat under a wide pad 16 dB stronger", 40.0, false },
-    StereoCase { "a centred beat under a wide pad as strong", 1.0, false },
-    StereoCase { "a beat whose right channel is the left inverted", 0.0, true }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, TempoInStereo,
+    ::testing::Values (StereoCase { "a centred beat under a wide pad 16 dB stronger", 40.0, false },
+                       StereoCase { "a centred beat under a wide pad as strong", 1.0, false },
+                       StereoCase { "a beat whose right channel is the left inverted", 0.0, true }));
 
 // The same sound gives the same tempo and key, estimate for estimate, at
 // every host block size.
 TEST (BlockSizeIndependence, SameTempoAndKeyAtEveryBlockSize)
 {
     constexpr double rate = 48000.0;
-    auto signal = pattern (117.0, rate, 16.0, { { 0.0, 1.0f }, { 1.0, 0.7f }, { 2.0, 1.0f }, { 2.5, 0.4f }, { 3.0, 0.7f } });
+    auto signal =
+        pattern (117.0, rate, 16.0, { { 0.0, 1.0f }, { 1.0, 0.7f }, { 2.0, 1.0f }, { 2.5, 0.4f }, { 3.0, 0.7f } });
     const auto chord = softChordChanges (117.0, rate, 16.0, 0.05);
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] += chord[i];
@@ -543,7 +641,8 @@ TEST (BlockSizeIndependence, SameTempoAndKeyAtEveryBlockSize)
         analysis::LiveAnalysisEngine engine;
         engine.prepare (rate);
         AnalysisSnapshot published;
-        feedInBlocks (signal, 2, blockSize, [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
+        feedInBlocks (signal, 2, blockSize,
+                      [&] (juce::AudioBuffer<float>& block) { processBlock (engine, block, published); });
         results.emplace_back (engine.tempo().latestEstimate().bpm, engine.key().latestEstimate().root,
                               engine.tempo().searchesBegun() * 1000 + engine.key().estimatesMade());
     }

@@ -26,9 +26,13 @@ struct RoleCase
     const char* header;
 };
 
-void PrintTo (const RoleCase& c, std::ostream* os) { *os << "role \"" << c.role << "\""; }
+void PrintTo (const RoleCase& c, std::ostream* os)
+{
+    *os << "role \"" << c.role << "\"";
+}
 
-class BubbleKinds : public ::testing::TestWithParam<RoleCase> {};
+class BubbleKinds : public ::testing::TestWithParam<RoleCase>
+{};
 
 TEST_P (BubbleKinds, FollowTheRoleExactly)
 {
@@ -40,15 +44,15 @@ TEST_P (BubbleKinds, FollowTheRoleExactly)
     EXPECT_EQ (bubble.getMessageText(), "text");
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BubbleKinds, ::testing::Values (
-    RoleCase { "user", MessageKind::User, "You" },
-    RoleCase { "assistant", MessageKind::Assistant, "Quorvane" },
-    RoleCase { "system", MessageKind::System, "" },
-    RoleCase { "System", MessageKind::Assistant, "Quorvane" },
-    RoleCase { "User", MessageKind::Assistant, "Quorvane" },
-    RoleCase { "user ", MessageKind::Assistant, "Quorvane" },
-    RoleCase { "error", MessageKind::Assistant, "Quorvane" },
-    RoleCase { "", MessageKind::Assistant, "Quorvane" }));
+INSTANTIATE_TEST_SUITE_P (Table, BubbleKinds,
+                          ::testing::Values (RoleCase { "user", MessageKind::User, "You" },
+                                             RoleCase { "assistant", MessageKind::Assistant, "Quorvane" },
+                                             RoleCase { "system", MessageKind::System, "" },
+                                             RoleCase { "System", MessageKind::Assistant, "Quorvane" },
+                                             RoleCase { "User", MessageKind::Assistant, "Quorvane" },
+                                             RoleCase { "user ", MessageKind::Assistant, "Quorvane" },
+                                             RoleCase { "error", MessageKind::Assistant, "Quorvane" },
+                                             RoleCase { "", MessageKind::Assistant, "Quorvane" }));
 
 //------------------------------------------------------------------------------
 struct HeightCase
@@ -56,7 +60,7 @@ struct HeightCase
     const char* role;
     juce::String text;
     int width;
-    int extra;   // added to the text height; the result is never below 50
+    int extra; // added to the text height; the result is never below 50
 };
 
 void PrintTo (const HeightCase& c, std::ostream* os)
@@ -74,7 +78,8 @@ void PrintTo (const HeightCase& c, std::ostream* os)
     *os << ", width " << c.width;
 }
 
-class PreferredHeights : public ::testing::TestWithParam<HeightCase> {};
+class PreferredHeights : public ::testing::TestWithParam<HeightCase>
+{};
 
 // Exact by construction: the height comes from the text view's own layout of the
 // (formatted) text at the bubble's width.
@@ -94,19 +99,15 @@ TEST_P (PreferredHeights, AreTheTextViewsOwnTextHeightPlusRoomForHeaderAndPaddin
 const juce::String markdown = "## Low end\nCut **2 dB** at `250 Hz`.\n\n```\neq.cut (250, 2.0);\n```\n"
                               "| Band | Change |\n|---|---|\n| Low | -2 dB |\n- one\n- two";
 
-INSTANTIATE_TEST_SUITE_P (Table, PreferredHeights, ::testing::Values (
-    HeightCase { "user", "", 510, 44 },
-    HeightCase { "assistant", "", 510, 44 },
-    HeightCase { "system", "", 510, 24 },
-    HeightCase { "user", "one line", 510, 44 },
-    HeightCase { "system", "one line", 510, 24 },
-    HeightCase { "assistant", longText, 510, 44 },
-    HeightCase { "assistant", longText, 200, 44 },
-    HeightCase { "user", longText, 300, 44 },
-    HeightCase { "system", longText, 200, 24 },
-    HeightCase { "error", "line 1\nline 2\nline 3\nline 4", 510, 44 },
-    HeightCase { "assistant", markdown, 510, 44 },
-    HeightCase { "assistant", markdown, 180, 44 }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, PreferredHeights,
+    ::testing::Values (HeightCase { "user", "", 510, 44 }, HeightCase { "assistant", "", 510, 44 },
+                       HeightCase { "system", "", 510, 24 }, HeightCase { "user", "one line", 510, 44 },
+                       HeightCase { "system", "one line", 510, 24 }, HeightCase { "assistant", longText, 510, 44 },
+                       HeightCase { "assistant", longText, 200, 44 }, HeightCase { "user", longText, 300, 44 },
+                       HeightCase { "system", longText, 200, 24 },
+                       HeightCase { "error", "line 1\nline 2\nline 3\nline 4", 510, 44 },
+                       HeightCase { "assistant", markdown, 510, 44 }, HeightCase { "assistant", markdown, 180, 44 }));
 
 TEST (PreferredHeight, EmptyTextGivesTheMinimumOf50)
 {
@@ -137,7 +138,8 @@ void PrintTo (const TextViewCase& c, std::ostream* os)
     *os << "role \"" << c.role << "\", " << c.width << " x " << c.height;
 }
 
-class TextViewBounds : public ::testing::TestWithParam<TextViewCase> {};
+class TextViewBounds : public ::testing::TestWithParam<TextViewCase>
+{};
 
 TEST_P (TextViewBounds, LeaveRoomForTheHeaderOnUserAndAssistantBubbles)
 {
@@ -150,13 +152,14 @@ TEST_P (TextViewBounds, LeaveRoomForTheHeaderOnUserAndAssistantBubbles)
 
 // The text view reaches 2 pixels further right than the measured text area,
 // the margin a text box keeps free at its right edge.
-INSTANTIATE_TEST_SUITE_P (Table, TextViewBounds, ::testing::Values (
-    TextViewCase { "user", 510, 80, { 16, 30, 480, 40 } },
-    TextViewCase { "assistant", 510, 50, { 16, 30, 480, 10 } },
-    TextViewCase { "system", 510, 80, { 16, 10, 480, 60 } },
-    TextViewCase { "assistant", 40, 35, { 16, 25, 10, 0 } },    // header takes all 15
-    TextViewCase { "user", 20, 10, { 16, 10, 0, 0 } },         // nothing left
-    TextViewCase { "system", 30, 15, { 16, 10, 0, 0 } }));
+INSTANTIATE_TEST_SUITE_P (Table, TextViewBounds,
+                          ::testing::Values (TextViewCase { "user", 510, 80, { 16, 30, 480, 40 } },
+                                             TextViewCase { "assistant", 510, 50, { 16, 30, 480, 10 } },
+                                             TextViewCase { "system", 510, 80, { 16, 10, 480, 60 } },
+                                             TextViewCase {
+                                                 "assistant", 40, 35, { 16, 25, 10, 0 } },      // header takes all 15
+                                             TextViewCase { "user", 20, 10, { 16, 10, 0, 0 } }, // nothing left
+                                             TextViewCase { "system", 30, 15, { 16, 10, 0, 0 } }));
 
 // The text view wraps the text itself; it must never need more lines than the
 // bubble's height was measured for, or the last line would be cut off.
@@ -238,25 +241,29 @@ struct PaintCase
     juce::Colour fill;
 };
 
-void PrintTo (const PaintCase& c, std::ostream* os) { *os << "role \"" << c.role << "\""; }
+void PrintTo (const PaintCase& c, std::ostream* os)
+{
+    *os << "role \"" << c.role << "\"";
+}
 
-class BubblePaint : public ::testing::TestWithParam<PaintCase> {};
+class BubblePaint : public ::testing::TestWithParam<PaintCase>
+{};
 
 TEST_P (BubblePaint, FillsARoundedBodyInsetFromTheEdges)
 {
     const auto image = render (message (GetParam().role, "hi"), 300, 60);
 
-    EXPECT_EQ (image.getPixelAt (150, 55), GetParam().fill);      // inside, below the text
-    EXPECT_EQ (image.getPixelAt (2, 30), Colors::background);    // left of the 4-pixel inset
-    EXPECT_EQ (image.getPixelAt (150, 0), Colors::background);   // above the 2-pixel inset
-    EXPECT_EQ (image.getPixelAt (5, 3), Colors::background);     // cut off by the rounded corner
+    EXPECT_EQ (image.getPixelAt (150, 55), GetParam().fill);   // inside, below the text
+    EXPECT_EQ (image.getPixelAt (2, 30), Colors::background);  // left of the 4-pixel inset
+    EXPECT_EQ (image.getPixelAt (150, 0), Colors::background); // above the 2-pixel inset
+    EXPECT_EQ (image.getPixelAt (5, 3), Colors::background);   // cut off by the rounded corner
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BubblePaint, ::testing::Values (
-    PaintCase { "user", Colors::userBubble },
-    PaintCase { "assistant", Colors::aiBubble },
-    PaintCase { "System", Colors::aiBubble },
-    PaintCase { "system", Colors::systemBubble }));
+INSTANTIATE_TEST_SUITE_P (Table, BubblePaint,
+                          ::testing::Values (PaintCase { "user", Colors::userBubble },
+                                             PaintCase { "assistant", Colors::aiBubble },
+                                             PaintCase { "System", Colors::aiBubble },
+                                             PaintCase { "system", Colors::systemBubble }));
 
 // Brightness of the brightest pixel in an area.
 int brightest (const juce::Image& image, juce::Rectangle<int> area)
@@ -325,7 +332,8 @@ TEST (BubblePaint, FormattedAnswersShowHeadingsCodeAndTables)
         {
             const auto pixel = image.getPixelAt (x, y);
             codeBackground += pixel == Colors::codeBackground ? 1 : 0;
-            codeText += std::abs (pixel.getHue() - Colors::codeText.getHue()) < 0.03f && pixel.getSaturation() > 0.3f ? 1 : 0;
+            codeText +=
+                std::abs (pixel.getHue() - Colors::codeText.getHue()) < 0.03f && pixel.getSaturation() > 0.3f ? 1 : 0;
         }
     EXPECT_GT (codeBackground, 500 * 40);
     EXPECT_GT (codeText, 200);

@@ -19,20 +19,21 @@ TEST (ChatHistoryText, EmptyHistoryIsStoredAsNull)
 
 TEST (ChatHistoryText, IsAnArrayOfRoleThenContentObjectsInTheFrameworksLayout)
 {
-    const auto text = ChatHistoryText::serialise ({ message ("user", "Is my kick too loud?"),
-                                                message ("assistant", "A little: try -2 dB.") });
+    const auto text = ChatHistoryText::serialise (
+        { message ("user", "Is my kick too loud?"), message ("assistant", "A little: try -2 dB.") });
 
     // The framework's writer ends its lines with CR LF.
-    EXPECT_EQ (text, "[\r\n"
-                     "  {\r\n"
-                     "    \"role\": \"user\",\r\n"
-                     "    \"content\": \"Is my kick too loud?\"\r\n"
-                     "  },\r\n"
-                     "  {\r\n"
-                     "    \"role\": \"assistant\",\r\n"
-                     "    \"content\": \"A little: try -2 dB.\"\r\n"
-                     "  }\r\n"
-                     "]");
+    EXPECT_EQ (text,
+               "[\r\n"
+               "  {\r\n"
+               "    \"role\": \"user\",\r\n"
+               "    \"content\": \"Is my kick too loud?\"\r\n"
+               "  },\r\n"
+               "  {\r\n"
+               "    \"role\": \"assistant\",\r\n"
+               "    \"content\": \"A little: try -2 dB.\"\r\n"
+               "  }\r\n"
+               "]");
 }
 
 TEST (ChatHistoryText, KeepsOnlyRoleAndContent)
@@ -59,7 +60,8 @@ TEST (ChatHistoryText, RoundTripsAwkwardText)
 {
     const std::vector<ChatMessage> original {
         message ("user", "quotes \" and \\ backslash\nnew line\ttab"),
-        message ("assistant", juce::String (juce::CharPointer_UTF8 ("umlaut \xc3\xbc, emoji \xf0\x9f\x8e\xb8, CJK \xe9\x9f\xb3"))),
+        message ("assistant",
+                 juce::String (juce::CharPointer_UTF8 ("umlaut \xc3\xbc, emoji \xf0\x9f\x8e\xb8, CJK \xe9\x9f\xb3"))),
         message ("assistant", juce::String ("bell ") + juce::String::charToString (7) + ", form feed \f, control \x01"),
         message ("system", ""),
         message ("", "no role"),
@@ -82,31 +84,40 @@ TEST (ChatHistoryText, RoundTripsAwkwardText)
 struct EscapeCase
 {
     const char* name;
-    const char* storedContent;   // between the quotes of "content"
-    const char* content;         // UTF-8
+    const char* storedContent; // between the quotes of "content"
+    const char* content;       // UTF-8
 };
 
-void PrintTo (const EscapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class StoredEscapes : public ::testing::TestWithParam<EscapeCase> {};
+class StoredEscapes : public ::testing::TestWithParam<EscapeCase>
+{};
 
 TEST_P (StoredEscapes, ReadBackAsTheCharacters)
 {
-    const auto restored = ChatHistoryText::parse (juce::String (R"([{"role": "assistant", "content": ")")
-                                              + juce::String (juce::CharPointer_UTF8 (GetParam().storedContent)) + "\"}]");
+    const auto restored =
+        ChatHistoryText::parse (juce::String (R"([{"role": "assistant", "content": ")")
+                                + juce::String (juce::CharPointer_UTF8 (GetParam().storedContent)) + "\"}]");
 
     ASSERT_EQ (restored.size(), 1u) << GetParam().name;
     EXPECT_EQ (restored[0].content, juce::String (juce::CharPointer_UTF8 (GetParam().content))) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, StoredEscapes, ::testing::Values (
-    EscapeCase { "emoji as a surrogate pair", R"(\ud83c\udfb8)", "\xf0\x9f\x8e\xb8" },
-    EscapeCase { "capital hex digits", R"(a\uD83D\uDE00b)", "a\xf0\x9f\x98\x80" "b" },
-    EscapeCase { "two pairs in a row", R"(\ud83c\udfb8\ud83c\udfb9)", "\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb9" },
-    EscapeCase { "emoji written as UTF-8", "\xf0\x9f\x8e\xb8", "\xf0\x9f\x8e\xb8" },
-    EscapeCase { "basic plane escape", R"(\u00fc)", "\xc3\xbc" },
-    EscapeCase { "escaped backslashes before u", R"(\\ud83c\\udfb8)", R"(\ud83c\udfb8)" },
-    EscapeCase { "escaped backslash then a pair", R"(\\\ud83c\udfb8)", "\\\xf0\x9f\x8e\xb8" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, StoredEscapes,
+    ::testing::Values (EscapeCase { "emoji as a surrogate pair", R"(\ud83c\udfb8)", "\xf0\x9f\x8e\xb8" },
+                       EscapeCase { "capital hex digits", R"(a\uD83D\uDE00b)",
+                                    "a\xf0\x9f\x98\x80"
+                                    "b" },
+                       EscapeCase { "two pairs in a row", R"(\ud83c\udfb8\ud83c\udfb9)",
+                                    "\xf0\x9f\x8e\xb8\xf0\x9f\x8e\xb9" },
+                       EscapeCase { "emoji written as UTF-8", "\xf0\x9f\x8e\xb8", "\xf0\x9f\x8e\xb8" },
+                       EscapeCase { "basic plane escape", R"(\u00fc)", "\xc3\xbc" },
+                       EscapeCase { "escaped backslashes before u", R"(\\ud83c\\udfb8)", R"(\ud83c\udfb8)" },
+                       EscapeCase { "escaped backslash then a pair", R"(\\\ud83c\udfb8)", "\\\xf0\x9f\x8e\xb8" }));
 
 struct UnreadableCase
 {
@@ -114,25 +125,28 @@ struct UnreadableCase
     const char* text;
 };
 
-void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const UnreadableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class UnreadableHistory : public ::testing::TestWithParam<UnreadableCase> {};
+class UnreadableHistory : public ::testing::TestWithParam<UnreadableCase>
+{};
 
 TEST_P (UnreadableHistory, RestoresNothing)
 {
     EXPECT_TRUE (ChatHistoryText::parse (GetParam().text).empty()) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, UnreadableHistory, ::testing::Values (
-    UnreadableCase { "empty text", "" },
-    UnreadableCase { "stored empty history", "null" },
-    UnreadableCase { "not JSON", "this is not json" },
-    UnreadableCase { "truncated array", "[{\"role\": \"user\", \"content\": \"hi\"}" },
-    UnreadableCase { "object at top level", "{\"role\": \"user\", \"content\": \"hi\"}" },
-    UnreadableCase { "string at top level", "\"[]\"" },
-    UnreadableCase { "number at top level", "42" },
-    UnreadableCase { "empty array", "[]" },
-    UnreadableCase { "array without objects", "[1, \"two\", null, [3], true]" }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, UnreadableHistory,
+    ::testing::Values (UnreadableCase { "empty text", "" }, UnreadableCase { "stored empty history", "null" },
+                       UnreadableCase { "not JSON", "this is not json" },
+                       UnreadableCase { "truncated array", "[{\"role\": \"user\", \"content\": \"hi\"}" },
+                       UnreadableCase { "object at top level", "{\"role\": \"user\", \"content\": \"hi\"}" },
+                       UnreadableCase { "string at top level", "\"[]\"" },
+                       UnreadableCase { "number at top level", "42" }, UnreadableCase { "empty array", "[]" },
+                       UnreadableCase { "array without objects", "[1, \"two\", null, [3], true]" }));
 
 TEST (ChatHistoryRestore, SkipsElementsThatAreNotObjectsAndReadsMissingPropertiesAsEmpty)
 {

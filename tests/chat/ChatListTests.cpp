@@ -17,8 +17,9 @@ std::vector<ChatMessage> conversation (int count)
 {
     std::vector<ChatMessage> messages;
     for (int i = 0; i < count; ++i)
-        messages.push_back (message (i % 2 == 0 ? "user" : "assistant",
-                                     "Message " + juce::String (i) + juce::String::repeatedString (" with words", i % 7)));
+        messages.push_back (
+            message (i % 2 == 0 ? "user" : "assistant",
+                     "Message " + juce::String (i) + juce::String::repeatedString (" with words", i % 7)));
     return messages;
 }
 
@@ -83,7 +84,8 @@ TEST_F (ChatListFixture, ScrollsToTheEndAfterEveryRebuild)
 TEST_F (ChatListFixture, ShowsTheVerticalScrollBarOnlyWhenNeededAndNeverTheHorizontal)
 {
     list.rebuildFromHistory (conversation (1));
-    EXPECT_FALSE (list.getViewport().isVerticalScrollBarShown() && list.getViewport().getVerticalScrollBar().isVisible());
+    EXPECT_FALSE (list.getViewport().isVerticalScrollBarShown()
+                  && list.getViewport().getVerticalScrollBar().isVisible());
 
     list.rebuildFromHistory (conversation (12));
     EXPECT_TRUE (list.getViewport().getVerticalScrollBar().isVisible());
@@ -125,9 +127,13 @@ struct RebuildCase
     std::vector<ChatMessage> before, after;
 };
 
-void PrintTo (const RebuildCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RebuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class IncrementalRebuild : public ::testing::TestWithParam<RebuildCase> {};
+class IncrementalRebuild : public ::testing::TestWithParam<RebuildCase>
+{};
 
 TEST_P (IncrementalRebuild, MatchesAFreshList)
 {
@@ -168,18 +174,18 @@ const auto u1 = message ("user", "first question");
 const auto a1 = message ("assistant", "first answer");
 const auto u2 = message ("user", "second question");
 
-INSTANTIATE_TEST_SUITE_P (Table, IncrementalRebuild, ::testing::Values (
-    RebuildCase { "append one", { u1 }, { u1, a1 } },
-    RebuildCase { "append several", { u1 }, { u1, a1, u2, a1 } },
-    RebuildCase { "from nothing", {}, { u1, a1 } },
-    RebuildCase { "to nothing", { u1, a1 }, {} },
-    RebuildCase { "same history", { u1, a1 }, { u1, a1 } },
-    RebuildCase { "earlier message changed", { u1, a1, u2 }, { u1, message ("assistant", "edited"), u2 } },
-    RebuildCase { "role changed", { u1, a1 }, { u1, message ("system", "first answer") } },
-    RebuildCase { "analysis flag changed", { u1, a1 }, { u1, message ("assistant", "first answer", true) } },
-    RebuildCase { "history shortened", { u1, a1, u2 }, { u1 } },
-    RebuildCase { "different history", { u1, a1 }, { u2, u2, u2 } },
-    RebuildCase { "long history grows", conversation (40), conversation (41) }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, IncrementalRebuild,
+    ::testing::Values (
+        RebuildCase { "append one", { u1 }, { u1, a1 } }, RebuildCase { "append several", { u1 }, { u1, a1, u2, a1 } },
+        RebuildCase { "from nothing", {}, { u1, a1 } }, RebuildCase { "to nothing", { u1, a1 }, {} },
+        RebuildCase { "same history", { u1, a1 }, { u1, a1 } },
+        RebuildCase { "earlier message changed", { u1, a1, u2 }, { u1, message ("assistant", "edited"), u2 } },
+        RebuildCase { "role changed", { u1, a1 }, { u1, message ("system", "first answer") } },
+        RebuildCase { "analysis flag changed", { u1, a1 }, { u1, message ("assistant", "first answer", true) } },
+        RebuildCase { "history shortened", { u1, a1, u2 }, { u1 } },
+        RebuildCase { "different history", { u1, a1 }, { u2, u2, u2 } },
+        RebuildCase { "long history grows", conversation (40), conversation (41) }));
 
 //------------------------------------------------------------------------------
 // A long chat builds only what is in view; everything else has a place and a height.
@@ -227,7 +233,7 @@ TEST_F (LongChatFixture, ScrollingBuildsWhatComesIntoViewAndHoldsItSteady)
 
     // Bubbles above were built and measured; the one scrolled to did not move.
     EXPECT_EQ (middle->getY(), viewport().getViewPositionY());
-    EXPECT_EQ (list.getBubble (999), nullptr);   // far away now: let go
+    EXPECT_EQ (list.getBubble (999), nullptr); // far away now: let go
     expectBuiltBubblesInPlaceAndExact();
 
     auto* first = list.scrollToBubble (0);

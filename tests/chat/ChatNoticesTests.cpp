@@ -47,7 +47,8 @@ TEST (ChatNotices, EveryNoticeTheFeaturesWriteStaysOutOfTheConversation)
         ai::reportCompletion (0, {}, AIProvider::OpenAI, false).chatText,
         ai::reportCompletion (401, "{}", AIProvider::Anthropic, false).chatText,
         ai::reportCompletion (200, "plain text", AIProvider::Google, false).chatText,
-        ai::reportCompletion (200, "{\"promptFeedback\":{\"blockReason\":\"SAFETY\"}}", AIProvider::Google, false).chatText,
+        ai::reportCompletion (200, "{\"promptFeedback\":{\"blockReason\":\"SAFETY\"}}", AIProvider::Google, false)
+            .chatText,
         ai::reportStreamedCompletion (stoppedEarly).chatText,
         ai::leftOutTurnsNotice (1),
         ai::leftOutTurnsNotice (12),
@@ -76,9 +77,13 @@ struct ConversationCase
     juce::StringArray expected;
 };
 
-void PrintTo (const ConversationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ConversationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ChatConversation : public ::testing::TestWithParam<ConversationCase> {};
+class ChatConversation : public ::testing::TestWithParam<ConversationCase>
+{};
 
 TEST_P (ChatConversation, HoldsWhatTheUserAndTheAISaid)
 {
@@ -90,40 +95,52 @@ TEST_P (ChatConversation, HoldsWhatTheUserAndTheAISaid)
     EXPECT_EQ (flattened (ChatNotices::conversationOf (reloaded)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ChatConversation, ::testing::Values (
-    ConversationCase { "an error report, then the question again",
-                       { said ("user", "How is my low end?"), said ("assistant", "API Error (code 429)"),
-                         said ("user", "How is my low end?"), said ("assistant", "Tight.") },
-                       { "user: How is my low end?", "user: How is my low end?", "assistant: Tight." } },
-    ConversationCase { "an error report with the provider's words and the action",
-                       { said ("user", "Low end?"),
-                         said ("assistant", ai::apiErrorReport (401, "Incorrect API key provided.", {}, true)),
-                         said ("user", "Highs?"),
-                         said ("assistant", "Cut 2 dB\n\n" + ai::apiErrorReport (529, "Overloaded", {}, true)) },
-                       { "user: Low end?", "user: Highs?", "assistant: Cut 2 dB" } },
-    ConversationCase { "an answer broken off keeps what arrived",
-                       { said ("user", "Highs?"), said ("assistant", "Cut 2 dB\n\nAPI Error (code 0)") },
-                       { "user: Highs?", "assistant: Cut 2 dB" } },
-    ConversationCase { "a stopped answer keeps its mark, a stop before any text is no answer",
-                       { said ("user", "a"), said ("assistant", juce::String ("Cut\n\n") + ai::stoppedMark),
-                         said ("user", "b"), said ("assistant", ai::stoppedMark) },
-                       { "user: a", juce::String ("assistant: Cut\n\n") + ai::stoppedMark, "user: b" } },
-    ConversationCase { "an unreadable audio file and an import",
-                       { said ("assistant", analysis::audioImportErrorChat), said ("system", "mix.wav | 30.0s"), said ("user", "And now?") },
-                       { "system: mix.wav | 30.0s", "user: And now?" } },
-    ConversationCase { "a declined question leaves with its answer",
-                       { said ("user", "a"), said ("assistant", "b"), said ("user", "forbidden"),
-                         said ("assistant", "The model declined to answer."), said ("user", "c") },
-                       { "user: a", "assistant: b", "user: c" } },
-    ConversationCase { "a blocked answer leaves with what arrived of it",
-                       { said ("user", "forbidden"), said ("assistant", "Cut 2 dB\n\nThe provider blocked the answer (SAFETY).") },
-                       {} },
-    ConversationCase { "the words of a notice inside an answer are the AI's",
-                       { said ("user", "What does it say?"),
-                         said ("assistant", "It says API Error (code 401) when the key is wrong.\n\nCheck the key.") },
-                       { "user: What does it say?", "assistant: It says API Error (code 401) when the key is wrong.\n\nCheck the key." } },
-    ConversationCase { "the user may type a notice's words",
-                       { said ("user", "API Error (code 401)") },
-                       { "user: API Error (code 401)" } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ").replaceCharacter (' ', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, ChatConversation,
+    ::testing::Values (
+        ConversationCase { "an error report, then the question again",
+                           { said ("user", "How is my low end?"), said ("assistant", "API Error (code 429)"),
+                             said ("user", "How is my low end?"), said ("assistant", "Tight.") },
+                           { "user: How is my low end?", "user: How is my low end?", "assistant: Tight." } },
+        ConversationCase { "an error report with the provider's words and the action",
+                           { said ("user", "Low end?"),
+                             said ("assistant", ai::apiErrorReport (401, "Incorrect API key provided.", {}, true)),
+                             said ("user", "Highs?"),
+                             said ("assistant", "Cut 2 dB\n\n" + ai::apiErrorReport (529, "Overloaded", {}, true)) },
+                           { "user: Low end?", "user: Highs?", "assistant: Cut 2 dB" } },
+        ConversationCase { "an answer broken off keeps what arrived",
+                           { said ("user", "Highs?"), said ("assistant", "Cut 2 dB\n\nAPI Error (code 0)") },
+                           { "user: Highs?", "assistant: Cut 2 dB" } },
+        ConversationCase { "a stopped answer keeps its mark, a stop before any text is no answer",
+                           { said ("user", "a"), said ("assistant", juce::String ("Cut\n\n") + ai::stoppedMark),
+                             said ("user", "b"), said ("assistant", ai::stoppedMark) },
+                           { "user: a", juce::String ("assistant: Cut\n\n") + ai::stoppedMark, "user: b" } },
+        ConversationCase { "an unreadable audio file and an import",
+                           { said ("assistant", analysis::audioImportErrorChat), said ("system", "mix.wav | 30.0s"),
+                             said ("user", "And now?") },
+                           { "system: mix.wav | 30.0s", "user: And now?" } },
+        ConversationCase { "a declined question leaves with its answer",
+                           { said ("user", "a"), said ("assistant", "b"), said ("user", "forbidden"),
+                             said ("assistant", "The model declined to answer."), said ("user", "c") },
+                           { "user: a", "assistant: b", "user: c" } },
+        ConversationCase {
+            "a blocked answer leaves with what arrived of it",
+            { said ("user", "forbidden"), said ("assistant", "Cut 2 dB\n\nThe provider blocked the answer (SAFETY).") },
+            {} },
+        ConversationCase {
+            "the words of a notice inside an answer are the AI's",
+            { said ("user", "What does it say?"),
+              said ("assistant", "It says API Error (code 401) when the key is wrong.\n\nCheck the key.") },
+            { "user: What does it say?",
+              "assistant: It says API Error (code 401) when the key is wrong.\n\nCheck the key." } },
+        ConversationCase { "the user may type a notice's words",
+                           { said ("user", "API Error (code 401)") },
+                           { "user: API Error (code 401)" } }),
+    [] (const auto& testInfo)
+    {
+        return juce::String (testInfo.param.name)
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ")
+            .replaceCharacter (' ', '_')
+            .toStdString();
+    });
 }

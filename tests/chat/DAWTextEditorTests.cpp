@@ -17,9 +17,13 @@ struct RuleCase
     InputKeyRules::Action action;
 };
 
-void PrintTo (const RuleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class InputKeyRuleTable : public ::testing::TestWithParam<RuleCase> {};
+class InputKeyRuleTable : public ::testing::TestWithParam<RuleCase>
+{};
 
 TEST_P (InputKeyRuleTable, DecidesBeforeTheTextBox)
 {
@@ -29,17 +33,18 @@ TEST_P (InputKeyRuleTable, DecidesBeforeTheTextBox)
 
 using A = InputKeyRules::Action;
 
-INSTANTIATE_TEST_SUITE_P (Table, InputKeyRuleTable, ::testing::Values (
-    RuleCase { "space bar", ' ', ' ', 'a', A::insertSpace },
-    RuleCase { "space key code without character", juce::KeyPress::spaceKey, 0, 0, A::insertSpace },
-    RuleCase { "space character with another key code", 0, ' ', 0, A::insertSpace },
-    RuleCase { "underscore after underscore", '_', '_', '_', A::replacePreviousUnderscore },
-    RuleCase { "underscore at the start", '_', '_', 0, A::passOn },
-    RuleCase { "underscore after a letter", '_', '_', 'x', A::passOn },
-    RuleCase { "underscore after a space", '_', '_', ' ', A::passOn },
-    RuleCase { "letter after underscore", 'a', 'a', '_', A::passOn },
-    RuleCase { "return", juce::KeyPress::returnKey, '\r', 'a', A::passOn },
-    RuleCase { "cursor key", juce::KeyPress::leftKey, 0, '_', A::passOn }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, InputKeyRuleTable,
+    ::testing::Values (RuleCase { "space bar", ' ', ' ', 'a', A::insertSpace },
+                       RuleCase { "space key code without character", juce::KeyPress::spaceKey, 0, 0, A::insertSpace },
+                       RuleCase { "space character with another key code", 0, ' ', 0, A::insertSpace },
+                       RuleCase { "underscore after underscore", '_', '_', '_', A::replacePreviousUnderscore },
+                       RuleCase { "underscore at the start", '_', '_', 0, A::passOn },
+                       RuleCase { "underscore after a letter", '_', '_', 'x', A::passOn },
+                       RuleCase { "underscore after a space", '_', '_', ' ', A::passOn },
+                       RuleCase { "letter after underscore", 'a', 'a', '_', A::passOn },
+                       RuleCase { "return", juce::KeyPress::returnKey, '\r', 'a', A::passOn },
+                       RuleCase { "cursor key", juce::KeyPress::leftKey, 0, '_', A::passOn }));
 
 //------------------------------------------------------------------------------
 // The input box on a headless window, focused, receiving keys the way a host's
@@ -79,9 +84,13 @@ struct TypingCase
     const char* text;
 };
 
-void PrintTo (const TypingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TypingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class Typing : public TypingFixture, public ::testing::WithParamInterface<TypingCase> {};
+class Typing : public TypingFixture, public ::testing::WithParamInterface<TypingCase>
+{};
 
 TEST_P (Typing, GivesTheExpectedText)
 {
@@ -91,15 +100,16 @@ TEST_P (Typing, GivesTheExpectedText)
     EXPECT_EQ (box.getText(), GetParam().text) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, Typing, ::testing::Values (
-    TypingCase { "double underscore between letters", { 'a', '_', '_', 'b' }, "a b" },
-    TypingCase { "underscores around a letter", { '_', 'x', '_' }, "_x_" },
-    TypingCase { "single underscore at the start", { '_' }, "_" },
-    TypingCase { "double underscore at the start", { '_', '_' }, " " },
-    TypingCase { "three underscores", { '_', '_', '_' }, " _" },
-    TypingCase { "four underscores", { '_', '_', '_', '_' }, "  " },
-    TypingCase { "space bar", { 'a', ' ', 'b' }, "a b" },
-    TypingCase { "spaces only", { ' ', ' ' }, "  " }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, Typing,
+    ::testing::Values (TypingCase { "double underscore between letters", { 'a', '_', '_', 'b' }, "a b" },
+                       TypingCase { "underscores around a letter", { '_', 'x', '_' }, "_x_" },
+                       TypingCase { "single underscore at the start", { '_' }, "_" },
+                       TypingCase { "double underscore at the start", { '_', '_' }, " " },
+                       TypingCase { "three underscores", { '_', '_', '_' }, " _" },
+                       TypingCase { "four underscores", { '_', '_', '_', '_' }, "  " },
+                       TypingCase { "space bar", { 'a', ' ', 'b' }, "a b" },
+                       TypingCase { "spaces only", { ' ', ' ' }, "  " }));
 
 TEST_F (TypingFixture, SpaceBarIsConsumedAndNeverReachesTheHost)
 {
@@ -136,7 +146,10 @@ TEST_F (TypingFixture, DoubleUnderscoreWorksInTheMiddleOfText)
 TEST_F (TypingFixture, ReturnIsLeftToTheBoxAndOtherKeysTypeNormally)
 {
     int returns = 0;
-    box.onReturnKey = [&] { ++returns; };
+    box.onReturnKey = [&]
+    {
+        ++returns;
+    };
 
     type ({ 'h', 'i' });
     window.press (juce::KeyPress (juce::KeyPress::returnKey));

@@ -8,9 +8,10 @@
 
 namespace
 {
-const juce::String mixedText = juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe2\x9c\x93"));   // "📁 café 日本語 ✓"
+const juce::String mixedText = juce::String (juce::CharPointer_UTF8 (
+    "\xf0\x9f\x93\x81 caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe2\x9c\x93")); // "📁 café 日本語 ✓"
 constexpr juce::juce_wchar folderEmoji = 0x1f4c1;
-constexpr juce::juce_wchar sun = 0x65e5;   // 日
+constexpr juce::juce_wchar sun = 0x65e5; // 日
 
 const juce::Font bodyFont (ChatBubbleLayout::textFontHeight, juce::Font::plain);
 
@@ -83,8 +84,8 @@ bool looksLikeBox (const Ink& glyph, const Ink& box)
 
 // Indices of the characters of text drawn as the box in a text view, found in its
 // rendered image by the shape of the ink where each character sits.
-std::vector<int> boxedCharacters (const juce::Image& image, const juce::TextEditor& view,
-                                  juce::Point<int> viewOrigin, const juce::String& text)
+std::vector<int> boxedCharacters (const juce::Image& image, const juce::TextEditor& view, juce::Point<int> viewOrigin,
+                                  const juce::String& text)
 {
     const auto box = boxInk();
     std::vector<int> boxed;
@@ -140,13 +141,17 @@ struct RunCase
 {
     const char* name;
     juce::String text;
-    std::vector<int> runEnds;     // where each run ends
-    std::vector<bool> bodyFont;   // whether each run is in the font given
+    std::vector<int> runEnds;   // where each run ends
+    std::vector<bool> bodyFont; // whether each run is in the font given
 };
 
-void PrintTo (const RunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class FallbackRuns : public ::testing::TestWithParam<RunCase> {};
+class FallbackRuns : public ::testing::TestWithParam<RunCase>
+{};
 
 TEST_P (FallbackRuns, SplitWhereTheFontChanges)
 {
@@ -161,17 +166,35 @@ TEST_P (FallbackRuns, SplitWhereTheFontChanges)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, FallbackRuns, ::testing::Values (
-    RunCase { "empty", "", {}, {} },
-    RunCase { "plain Latin", "Cut 3 dB at 200 Hz", { 18 }, { true } },
-    RunCase { "a CJK word is one run", juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")), { 3 }, { false } },
-    RunCase { "line breaks stay in the font", juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\n\xe6\x97\xa5")), { 1, 2, 3 }, { false, true, false } },
-    RunCase { "a character no font has stays in the font", juce::String::charToString (0x10fffd) + "a", { 2 }, { true } },
-    RunCase { "emoji after text", juce::String (juce::CharPointer_UTF8 ("ok \xf0\x9f\x93\x81")), { 3, 4 }, { true, false } }),
-    [] (const auto& info) { return juce::String (info.param.name).replaceCharacter (' ', '_').retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, FallbackRuns,
+    ::testing::Values (
+        RunCase { "empty", "", {}, {} }, RunCase { "plain Latin", "Cut 3 dB at 200 Hz", { 18 }, { true } },
+        RunCase { "a CJK word is one run",
+                  juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")),
+                  { 3 },
+                  { false } },
+        RunCase { "line breaks stay in the font",
+                  juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\n\xe6\x97\xa5")),
+                  { 1, 2, 3 },
+                  { false, true, false } },
+        RunCase {
+            "a character no font has stays in the font", juce::String::charToString (0x10fffd) + "a", { 2 }, { true } },
+        RunCase { "emoji after text",
+                  juce::String (juce::CharPointer_UTF8 ("ok \xf0\x9f\x93\x81")),
+                  { 3, 4 },
+                  { true, false } }),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.name)
+            .replaceCharacter (' ', '_')
+            .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_")
+            .toStdString();
+    });
 
 //------------------------------------------------------------------------------
-class FallbackInBubbles : public ::testing::TestWithParam<const char*> {};
+class FallbackInBubbles : public ::testing::TestWithParam<const char*>
+{};
 
 TEST_P (FallbackInBubbles, ShowEveryCharacterOfTheMixedLine)
 {
@@ -206,7 +229,7 @@ TEST (FontFallback, TheInputBoxShowsTypedAndPastedCharacters)
     input.insertTextAtCaret (mixedText.substring (6));
 
     ASSERT_EQ (input.getText(), mixedText);
-    EXPECT_EQ (input.getFont(), bodyFont);   // what is typed next starts in the box's own font
+    EXPECT_EQ (input.getFont(), bodyFont); // what is typed next starts in the box's own font
 
     const auto image = input.createComponentSnapshot (input.getLocalBounds(), true, 1.0f);
     testing_support::savePng (image, "font-fallback-input.png");

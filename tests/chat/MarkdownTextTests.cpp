@@ -6,7 +6,8 @@ namespace MarkdownText
 {
 void PrintTo (const Run& r, std::ostream* os)
 {
-    *os << "{\"" << r.text.replace ("\n", "\\n") << "\", look " << (int) r.look << (r.bold ? ", bold" : "") << (r.italic ? ", italic" : "") << "}";
+    *os << "{\"" << r.text.replace ("\n", "\\n") << "\", look " << (int) r.look << (r.bold ? ", bold" : "")
+        << (r.italic ? ", italic" : "") << "}";
 }
 }
 
@@ -22,10 +23,14 @@ struct MarkdownCase
     std::vector<Run> runs;
 };
 
-void PrintTo (const MarkdownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const MarkdownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 
-class MarkdownRuns : public ::testing::TestWithParam<MarkdownCase> {};
+class MarkdownRuns : public ::testing::TestWithParam<MarkdownCase>
+{};
 
 TEST_P (MarkdownRuns, ShowTheTextWithoutItsMarkup)
 {
@@ -34,34 +39,58 @@ TEST_P (MarkdownRuns, ShowTheTextWithoutItsMarkup)
 
 const juce::String bullet = juce::String::fromUTF8 ("\xe2\x80\xa2 ");
 
-INSTANTIATE_TEST_SUITE_P (Table, MarkdownRuns, ::testing::Values (
-    MarkdownCase { "plain lines stay lines", "HEALTH: 7\nREC1: Cut 2 dB", { { "HEALTH: 7\nREC1: Cut 2 dB" } } },
-    MarkdownCase { "headings", "# Mix\n## Low end\n### Kick", { { "Mix", Look::heading1, true }, { "\n", Look::heading1 },
-                                                                 { "Low end", Look::heading2, true }, { "\n", Look::heading2 },
-                                                                 { "Kick", Look::heading3, true } } },
-    MarkdownCase { "bold and italics", "Cut **2 dB** at *250 Hz* or __3__ _dB_",
-                   { { "Cut " }, { "2 dB", Look::body, true }, { " at " }, { "250 Hz", Look::body, false, true },
-                     { " or " }, { "3", Look::body, true }, { " " }, { "dB", Look::body, false, true } } },
-    MarkdownCase { "italics inside bold", "**very *much* so**",
-                   { { "very ", Look::body, true }, { "much", Look::body, true, true }, { " so", Look::body, true } } },
-    MarkdownCase { "unclosed markers show as written", "Cut **2 dB at *250", { { "Cut **2 dB at *250" } } },
-    MarkdownCase { "snake_case is not emphasis", "use my_bus_name and 2 * 3 * 4", { { "use my_bus_name and 2 * 3 * 4" } } },
-    MarkdownCase { "inline code", "Set `ratio = 4:1` now", { { "Set " }, { "ratio = 4:1", Look::code }, { " now" } } },
-    MarkdownCase { "fenced code keeps its markup", "Try:\n```\n**x** = 1\n  y\n```\nDone",
-                   { { "Try:\n" }, { "**x** = 1\n  y\n", Look::codeBlock }, { "Done" } } },
-    MarkdownCase { "a fence still open while streaming", "```json\n{\"a\":",
-                   { { "{\"a\":", Look::codeBlock } } },
-    MarkdownCase { "bullets and numbers", "- one\n  * two\n3. three",
-                   { { bullet + "one\n    " + juce::String::fromUTF8 ("\xe2\x97\xa6 ") + "two\n3. three" } } },
-    MarkdownCase { "links show their text", "See [the manual](https://example.com/x) here", { { "See the manual here" } } },
-    MarkdownCase { "escapes", "2 \\* 3 and \\`x\\`", { { "2 * 3 and `x`" } } },
-    MarkdownCase { "quotes", "> Mix **quietly**", { { juce::String::fromUTF8 ("\xe2\x94\x82 "), Look::quote },
-                                                     { "Mix ", Look::quote, false, true }, { "quietly", Look::quote, true, true } } }),
-    [] (const auto& testInfo) { return juce::String (testInfo.param.name).replaceCharacter (' ', '_').replace ("-", "").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (
+    Table, MarkdownRuns,
+    ::testing::Values (
+        MarkdownCase { "plain lines stay lines", "HEALTH: 7\nREC1: Cut 2 dB", { { "HEALTH: 7\nREC1: Cut 2 dB" } } },
+        MarkdownCase { "headings",
+                       "# Mix\n## Low end\n### Kick",
+                       { { "Mix", Look::heading1, true },
+                         { "\n", Look::heading1 },
+                         { "Low end", Look::heading2, true },
+                         { "\n", Look::heading2 },
+                         { "Kick", Look::heading3, true } } },
+        MarkdownCase { "bold and italics",
+                       "Cut **2 dB** at *250 Hz* or __3__ _dB_",
+                       { { "Cut " },
+                         { "2 dB", Look::body, true },
+                         { " at " },
+                         { "250 Hz", Look::body, false, true },
+                         { " or " },
+                         { "3", Look::body, true },
+                         { " " },
+                         { "dB", Look::body, false, true } } },
+        MarkdownCase {
+            "italics inside bold",
+            "**very *much* so**",
+            { { "very ", Look::body, true }, { "much", Look::body, true, true }, { " so", Look::body, true } } },
+        MarkdownCase { "unclosed markers show as written", "Cut **2 dB at *250", { { "Cut **2 dB at *250" } } },
+        MarkdownCase {
+            "snake_case is not emphasis", "use my_bus_name and 2 * 3 * 4", { { "use my_bus_name and 2 * 3 * 4" } } },
+        MarkdownCase {
+            "inline code", "Set `ratio = 4:1` now", { { "Set " }, { "ratio = 4:1", Look::code }, { " now" } } },
+        MarkdownCase { "fenced code keeps its markup",
+                       "Try:\n```\n**x** = 1\n  y\n```\nDone",
+                       { { "Try:\n" }, { "**x** = 1\n  y\n", Look::codeBlock }, { "Done" } } },
+        MarkdownCase { "a fence still open while streaming", "```json\n{\"a\":", { { "{\"a\":", Look::codeBlock } } },
+        MarkdownCase { "bullets and numbers",
+                       "- one\n  * two\n3. three",
+                       { { bullet + "one\n    " + juce::String::fromUTF8 ("\xe2\x97\xa6 ") + "two\n3. three" } } },
+        MarkdownCase {
+            "links show their text", "See [the manual](https://example.com/x) here", { { "See the manual here" } } },
+        MarkdownCase { "escapes", "2 \\* 3 and \\`x\\`", { { "2 * 3 and `x`" } } },
+        MarkdownCase { "quotes",
+                       "> Mix **quietly**",
+                       { { juce::String::fromUTF8 ("\xe2\x94\x82 "), Look::quote },
+                         { "Mix ", Look::quote, false, true },
+                         { "quietly", Look::quote, true, true } } }),
+    [] (const auto& testInfo)
+    { return juce::String (testInfo.param.name).replaceCharacter (' ', '_').replace ("-", "").toStdString(); });
 
 TEST (MarkdownTables, LineUpTheirColumnsWithTheHeaderBold)
 {
-    const auto runs = MarkdownText::parse ("Targets:\n| Style | RMS |\n|---|:--:|\n| Pop | -9 dB |\n| **Jazz** | -18 dB |\nEnd");
+    const auto runs =
+        MarkdownText::parse ("Targets:\n| Style | RMS |\n|---|:--:|\n| Pop | -9 dB |\n| **Jazz** | -18 dB |\nEnd");
 
     EXPECT_EQ (MarkdownText::plainText (runs),
                "Targets:\n"
@@ -77,7 +106,9 @@ TEST (MarkdownTables, LineUpTheirColumnsWithTheHeaderBold)
     const auto blocks = MarkdownText::codeBlockRanges (runs);
     ASSERT_EQ (blocks.size(), 1u);
     EXPECT_EQ (MarkdownText::plainText (runs).substring (blocks[0].getStart(), blocks[0].getEnd()).trimEnd(),
-               MarkdownText::plainText (runs).fromFirstOccurrenceOf ("Targets:\n", false, false).upToLastOccurrenceOf ("\nEnd", false, false));
+               MarkdownText::plainText (runs)
+                   .fromFirstOccurrenceOf ("Targets:\n", false, false)
+                   .upToLastOccurrenceOf ("\nEnd", false, false));
 }
 
 TEST (MarkdownTables, APipeLineWithoutASeparatorIsText)
@@ -87,7 +118,8 @@ TEST (MarkdownTables, APipeLineWithoutASeparatorIsText)
 
 TEST (MarkdownText, EveryLineOfTheAnswerStaysALine)
 {
-    const juce::String answer = "HEALTH: 7\n\nREC1: **Cut** 2 dB\n- a\n\n1. b\n# H\n```\ncode\n```\n| a | b |\n|---|---|\n| 1 | 2 |\nlast";
+    const juce::String answer =
+        "HEALTH: 7\n\nREC1: **Cut** 2 dB\n- a\n\n1. b\n# H\n```\ncode\n```\n| a | b |\n|---|---|\n| 1 | 2 |\nlast";
     const auto shown = MarkdownText::plainText (MarkdownText::parse (answer));
 
     // The two fence lines go and the table's separator row becomes its rule: 14 lines

@@ -51,7 +51,7 @@ TEST (MixReportCard, AnAnalysisAnswerIsDrawnAsACardWithScoreBarsAndRecommendatio
     auto* card = bubble.getCard();
     ASSERT_NE (card, nullptr);
     EXPECT_FALSE (bubble.getTextView().isVisible());
-    EXPECT_EQ (bubble.getMessageText(), report);   // a view of the same text
+    EXPECT_EQ (bubble.getMessageText(), report); // a view of the same text
 
     // The card fills the bubble's text area, and the bubble is as tall as the card asks.
     const auto cardArea = card->getBoundsInParent();
@@ -78,7 +78,8 @@ TEST (MixReportCard, AnAnalysisAnswerIsDrawnAsACardWithScoreBarsAndRecommendatio
     ASSERT_EQ (layout.recommendations.size(), 3u);
     EXPECT_GT (layout.recommendations[1].getHeight(), layout.recommendations[0].getHeight());
     EXPECT_LT (layout.recommendations[2].getBottom(), layout.detail.getY());
-    EXPECT_TRUE (coloursNear (at (layout.recommendations[0].withSize (18, 18), 0.2f), Colors::accentGreen));   // the number's badge
+    EXPECT_TRUE (coloursNear (at (layout.recommendations[0].withSize (18, 18), 0.2f),
+                              Colors::accentGreen)); // the number's badge
 
     // The large score in yellow (6 of 10) somewhere in its area.
     bool scoreInk = false;
@@ -109,9 +110,13 @@ struct ShownCase
     bool card;
 };
 
-void PrintTo (const ShownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ShownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReportShownAs : public ::testing::TestWithParam<ShownCase> {};
+class ReportShownAs : public ::testing::TestWithParam<ShownCase>
+{};
 
 TEST_P (ReportShownAs, CardOnlyForAWholeReportInAnAnswer)
 {
@@ -121,17 +126,22 @@ TEST_P (ReportShownAs, CardOnlyForAWholeReportInAnAnswer)
 
     EXPECT_EQ (bubble.getCard() != nullptr, c.card);
     EXPECT_EQ (bubble.getTextView().isVisible(), ! c.card);
-    if (! c.card)   // as any other message: an answer's Markdown formatted, a question as typed
+    if (! c.card) // as any other message: an answer's Markdown formatted, a question as typed
         EXPECT_EQ (bubble.getTextView().getText(),
-                   juce::String (c.role) == "assistant" ? MarkdownText::plainText (MarkdownText::parse (c.text)) : c.text);
+                   juce::String (c.role) == "assistant" ? MarkdownText::plainText (MarkdownText::parse (c.text))
+                                                        : c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ReportShownAs, ::testing::Values (
-    ShownCase { "answer", "assistant", report, true },
-    ShownCase { "partial answer", "assistant", report.upToFirstOccurrenceOf ("DYNAMICS:", false, false), false },
-    ShownCase { "answer with a rating off its scale", "assistant", report.replace ("STEREO: 3", "STEREO: 7"), false },
-    ShownCase { "question quoting a report", "user", report, false }),
-    [] (const auto& info) { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Table, ReportShownAs,
+                          ::testing::Values (ShownCase { "answer", "assistant", report, true },
+                                             ShownCase { "partial answer", "assistant",
+                                                         report.upToFirstOccurrenceOf ("DYNAMICS:", false, false),
+                                                         false },
+                                             ShownCase { "answer with a rating off its scale", "assistant",
+                                                         report.replace ("STEREO: 3", "STEREO: 7"), false },
+                                             ShownCase { "question quoting a report", "user", report, false }),
+                          [] (const auto& info)
+                          { return juce::String (info.param.name).replaceCharacter (' ', '_').toStdString(); });
 
 TEST (MixReportCard, GrowsIntoACardAsTheAnswerStreamsInAndBack)
 {
@@ -142,7 +152,7 @@ TEST (MixReportCard, GrowsIntoACardAsTheAnswerStreamsInAndBack)
     ASSERT_NE (bubble.getCard(), nullptr);
     EXPECT_FALSE (bubble.getTextView().isVisible());
 
-    bubble.setMessageText (report + "\nHEALTH: 9");   // no longer one report
+    bubble.setMessageText (report + "\nHEALTH: 9"); // no longer one report
     EXPECT_EQ (bubble.getCard(), nullptr);
     EXPECT_TRUE (bubble.getTextView().isVisible());
     EXPECT_TRUE (bubble.getTextView().getText().endsWith ("\nHEALTH: 9"));
@@ -160,7 +170,7 @@ TEST (MixReportCard, CopyingGivesTheAnswersText)
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), report);
 
     juce::SystemClipboard::copyTextToClipboard ("something else");
-    card->copyToClipboard();   // what the pop-up menu's "Copy" does
+    card->copyToClipboard(); // what the pop-up menu's "Copy" does
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), report);
 
     EXPECT_FALSE (card->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)));

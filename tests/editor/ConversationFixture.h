@@ -26,7 +26,7 @@ struct ConversationFixture : public EditorFixture
             processor.providerServices[provider].baseUrl = server.baseUrl();
 
         processor.apiKey = storedKey;
-        open();   // with a key stored, no dialog is posted
+        open(); // with a key stored, no dialog is posted
     }
 
     void useProvider (AIProvider provider) { processor.provider = provider; }
@@ -63,9 +63,10 @@ inline juce::String systemPromptOf (const juce::var& body, AIProvider provider)
     switch (provider)
     {
         case AIProvider::Anthropic: return body["system"].toString();
-        case AIProvider::Google:    return body["systemInstruction"]["parts"][0]["text"].toString();
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return body["systemInstruction"]["parts"][0]["text"].toString();
+        case AIProvider::OpenAI: break;
     }
-    return body["messages"][0]["role"].toString() == "system" ? body["messages"][0]["content"].toString() : juce::String();
+    return body["messages"][0]["role"].toString() == "system" ? body["messages"][0]["content"].toString()
+                                                              : juce::String();
 }
 }

@@ -9,7 +9,10 @@ class EditorChat : public testing_support::EditorFixture
 protected:
     juce::Viewport& viewport() { return editor->chatList.getViewport(); }
     int contentHeight() { return editor->chatList.getContentHolder().getHeight(); }
-    bool scrolledToEnd() { return viewport().getViewPositionY() == juce::jmax (0, contentHeight() - viewport().getHeight()); }
+    bool scrolledToEnd()
+    {
+        return viewport().getViewPositionY() == juce::jmax (0, contentHeight() - viewport().getHeight());
+    }
 };
 
 TEST_F (EditorChat, QuestionAndAnswerAreShownStoredAndShownAgainAfterReopening)
@@ -36,7 +39,7 @@ TEST_F (EditorChat, QuestionAndAnswerAreShownStoredAndShownAgainAfterReopening)
 
     ASSERT_EQ (editor->chatMessages.size(), 2u);
     EXPECT_EQ (editor->chatMessages[1].content, "HEALTH: 6\nREC1: cut 200 Hz");
-    EXPECT_FALSE (editor->chatMessages[1].isAnalysis);   // the flag is not stored
+    EXPECT_FALSE (editor->chatMessages[1].isAnalysis); // the flag is not stored
     ASSERT_EQ (editor->chatList.getNumBubbles(), 2);
     EXPECT_EQ (editor->chatList.getBubble (1)->getMessageText(), "HEALTH: 6\nREC1: cut 200 Hz");
 }
@@ -127,7 +130,8 @@ TEST_F (EditorChat, RestoredSystemLinesAndOddRolesKeepTheirKinds)
 
 TEST_F (EditorChat, RestoreSkipsElementsThatAreNotObjectsAndDoesNotSaveBack)
 {
-    const juce::String compact = R"([1,{"role":"user","content":"kept"},"text",null,{"role":"assistant","content":"also kept"}])";
+    const juce::String compact =
+        R"([1,{"role":"user","content":"kept"},"text",null,{"role":"assistant","content":"also kept"}])";
     processor.chatHistory = compact;
     open();
 
@@ -143,9 +147,13 @@ struct BadHistoryCase
     const char* text;
 };
 
-void PrintTo (const BadHistoryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BadHistoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorWithUnreadableHistory : public EditorChat, public ::testing::WithParamInterface<BadHistoryCase> {};
+class EditorWithUnreadableHistory : public EditorChat, public ::testing::WithParamInterface<BadHistoryCase>
+{};
 
 TEST_P (EditorWithUnreadableHistory, OpensEmptyAndLeavesTheStoredTextUntilTheNextChange)
 {
@@ -162,10 +170,10 @@ TEST_P (EditorWithUnreadableHistory, OpensEmptyAndLeavesTheStoredTextUntilTheNex
     EXPECT_EQ (stored[0]["content"].toString(), "fresh start");
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorWithUnreadableHistory, ::testing::Values (
-    BadHistoryCase { "not JSON", "{{ definitely not json" },
-    BadHistoryCase { "object", R"({"role":"user","content":"hi"})" },
-    BadHistoryCase { "number", "3" },
-    BadHistoryCase { "array of numbers", "[1, 2, 3]" },
-    BadHistoryCase { "empty", "" }));
+INSTANTIATE_TEST_SUITE_P (Table, EditorWithUnreadableHistory,
+                          ::testing::Values (BadHistoryCase { "not JSON", "{{ definitely not json" },
+                                             BadHistoryCase { "object", R"({"role":"user","content":"hi"})" },
+                                             BadHistoryCase { "number", "3" },
+                                             BadHistoryCase { "array of numbers", "[1, 2, 3]" },
+                                             BadHistoryCase { "empty", "" }));
 }

@@ -79,7 +79,9 @@ TEST_F (ClearUndo, BringsBackAHundredAndTwentyFourMessagesExactly)
     for (int i = 0; i < 124; ++i)
     {
         const auto& role = before[(size_t) i].role;
-        const auto kind = role == "user" ? MessageKind::User : role == "system" ? MessageKind::System : MessageKind::Assistant;
+        const auto kind = role == "user" ? MessageKind::User
+            : role == "system"           ? MessageKind::System
+                                         : MessageKind::Assistant;
         auto* bubble = editor->chatList.scrollToBubble (i);
         ASSERT_NE (bubble, nullptr) << i;
         EXPECT_EQ (bubble->getKind(), kind) << i;
@@ -145,8 +147,11 @@ TEST_F (ClearUndo, AnEmptyChatOffersNothingAndAClosedWindowForgetsTheOffer)
 TEST_F (ClearUndo, AnAnswerThatCouldNotBeStoppedFindsTheChatBack)
 {
     editor->midiClipFolder = clips.folder;
-    server.replyWith ({ 200, replies::openAIAnswer (R"({"type":"drum_pattern","bpm":96,"key":"C","isMinor":false,"bars":4,"notes":[{"noteNumber":36,"velocity":110,"startBeat":0,"durationBeats":0.5}]})"),
-                       "application/json", 500 });
+    server.replyWith (
+        { 200,
+          replies::openAIAnswer (
+              R"({"type":"drum_pattern","bpm":96,"key":"C","isMinor":false,"bars":4,"notes":[{"noteNumber":36,"velocity":110,"startBeat":0,"durationBeats":0.5}]})"),
+          "application/json", 500 });
     editor->appendToChat ("user", "earlier question");
     editor->executeGenerateMidi ("Generate a 4-bar drum pattern in C Major at 96 BPM");
     ASSERT_TRUE (editor->isProcessing);

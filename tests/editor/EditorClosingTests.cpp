@@ -44,8 +44,9 @@ FakeProviderServer::Reply quickly (std::string body)
 // /proc/self/fd).
 bool isOpenHere (const juce::File& file)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*",
-                                                            juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/fd"), false, "*",
+                                        juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
     {
         char target[4096] {};
         const auto length = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
@@ -72,10 +73,12 @@ struct ClosingCase
     std::function<bool (ClosingWhileWorking&)> isLetGoOnClosing = nullptr;
 };
 
-void PrintTo (const ClosingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ClosingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ClosingWhileWorking : public ConversationFixture,
-                            public ::testing::WithParamInterface<ClosingCase>
+class ClosingWhileWorking : public ConversationFixture, public ::testing::WithParamInterface<ClosingCase>
 {
 public:
     ClosingWhileWorking()
@@ -86,13 +89,15 @@ public:
 
     bool serverHolds (const std::string& path)
     {
-        return pumpMessagesUntil ([this, path]
-        {
-            for (const auto& request : server.requests())
-                if (request.path == path)
-                    return true;
-            return false;
-        }, 20000);
+        return pumpMessagesUntil (
+            [this, path]
+            {
+                for (const auto& request : server.requests())
+                    if (request.path == path)
+                        return true;
+                return false;
+            },
+            20000);
     }
 
     // The processor a closed window leaves behind still passes audio through untouched,
@@ -113,7 +118,8 @@ public:
                 block.copyFrom (c, 0, tone.data() + start, blockSize);
             processor.processBlock (block, midi);
             for (int c = 0; c < 2; ++c)
-                untouched = untouched && std::equal (tone.data() + start, tone.data() + start + blockSize, block.getReadPointer (c));
+                untouched = untouched
+                    && std::equal (tone.data() + start, tone.data() + start + blockSize, block.getReadPointer (c));
         }
         EXPECT_TRUE (untouched);
         EXPECT_GT (processor.analysisSnapshot.load().rmsDb, -12.0f);
@@ -173,73 +179,95 @@ TEST_P (ClosingWhileWorking, LeavesNoTraceAndTheWorkerIsJoined)
     EXPECT_EQ (editor->chatMessages.back().content, "Still here.");
 }
 
-INSTANTIATE_TEST_SUITE_P (EachKindOfWork, ClosingWhileWorking, ::testing::Values (
-    ClosingCase { "modelListFetch",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      // AI Settings asks for the saved provider's models as it opens.
-                      test.server.replyTo ("/v1/models", heldReply());
-                      test.editor->showApiKeyDialog();
-                  },
-                  [] (ClosingWhileWorking& test) { return test.serverHolds ("/v1/models"); } },
+INSTANTIATE_TEST_SUITE_P (
+    EachKindOfWork, ClosingWhileWorking,
+    ::testing::Values (
+        ClosingCase { "modelListFetch",
+                      [] (ClosingWhileWorking& test)
+                      {
+                          // AI Settings asks for the saved provider's models as it opens.
+                          test.server.replyTo ("/v1/models", heldReply());
+                          test.editor->showApiKeyDialog();
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          return test.serverHolds ("/v1/models");
+                      } },
 
-    ClosingCase { "midiGenerationWithoutSearch",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      test.server.replyTo (chatPath, heldReply());
-                      test.editor->executeGenerateMidi ("Generate a 1-bar drum pattern in C Major at 96 BPM");
-                  },
-                  [] (ClosingWhileWorking& test) { return test.serverHolds (chatPath); } },
+        ClosingCase { "midiGenerationWithoutSearch",
+                      [] (ClosingWhileWorking& test)
+                      {
+                          test.server.replyTo (chatPath, heldReply());
+                          test.editor->executeGenerateMidi ("Generate a 1-bar drum pattern in C Major at 96 BPM");
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          return test.serverHolds (chatPath);
+                      } },
 
-    // The search has been answered; the request it fed is held.
-    ClosingCase { "midiGenerationAfterItsWebSearch",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      test.processor.webSearchKey = "tvly-user-key";
-                      test.processor.webSearchBaseUrl = test.server.baseUrl();
-                      test.server.replyTo ("/search", quickly (replies::webSearchAnswer ("q", "Sparse, dry drums.", {})));
-                      test.server.replyTo (chatPath, heldReply());
-                      test.editor->executeGenerateMidi ("Generate a 1-bar drum pattern like Velmora");
-                  },
-                  [] (ClosingWhileWorking& test) { return test.serverHolds ("/search") && test.serverHolds (chatPath); } },
+        // The search has been answered; the request it fed is held.
+        ClosingCase { "midiGenerationAfterItsWebSearch",
+                      [] (ClosingWhileWorking& test)
+                      {
+                          test.processor.webSearchKey = "tvly-user-key";
+                          test.processor.webSearchBaseUrl = test.server.baseUrl();
+                          test.server.replyTo ("/search",
+                                               quickly (replies::webSearchAnswer ("q", "Sparse, dry drums.", {})));
+                          test.server.replyTo (chatPath, heldReply());
+                          test.editor->executeGenerateMidi ("Generate a 1-bar drum pattern like Velmora");
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          return test.serverHolds ("/search") && test.serverHolds (chatPath);
+                      } },
 
-    ClosingCase { "imageAnalysis",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      test.server.replyTo (chatPath, heldReply());
-                      const auto picture = testing_support::pngOf (testing_support::noisePicture (64, 48));
-                      const auto shot = test.files.folder.getChildFile ("Mixer.png");
-                      shot.replaceWithData (picture.getData(), picture.getSize());
-                      test.editor->filesDropped ({ shot.getFullPathName() }, 0, 0);
-                  },
-                  [] (ClosingWhileWorking& test) { return test.serverHolds (chatPath); } },
+        ClosingCase { "imageAnalysis",
+                      [] (ClosingWhileWorking& test)
+                      {
+                          test.server.replyTo (chatPath, heldReply());
+                          const auto picture = testing_support::pngOf (testing_support::noisePicture (64, 48));
+                          const auto shot = test.files.folder.getChildFile ("Mixer.png");
+                          shot.replaceWithData (picture.getData(), picture.getSize());
+                          test.editor->filesDropped ({ shot.getFullPathName() }, 0, 0);
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          return test.serverHolds (chatPath);
+                      } },
 
-    ClosingCase { "presetRecommendation",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      test.server.replyTo (chatPath, heldReply());
-                      test.editor->installedPresets = { { "Warm Pad", "Acme", "Pads", "/presets/Acme/Warm Pad.fxp", false } };
-                      test.editor->selectedInstrument = "Acme";
-                      test.editor->recommendPreset();
-                  },
-                  [] (ClosingWhileWorking& test) { return test.serverHolds (chatPath); } },
+        ClosingCase {
+            "presetRecommendation",
+            [] (ClosingWhileWorking& test)
+            {
+                test.server.replyTo (chatPath, heldReply());
+                test.editor->installedPresets = { { "Warm Pad", "Acme", "Pads", "/presets/Acme/Warm Pad.fxp", false } };
+                test.editor->selectedInstrument = "Acme";
+                test.editor->recommendPreset();
+            },
+            [] (ClosingWhileWorking& test)
+            {
+                return test.serverHolds (chatPath);
+            } },
 
-    // Decoding and measuring a long file: closing waits for the file worker, which then
-    // posts its figures to nobody.
-    ClosingCase { "audioImport",
-                  [] (ClosingWhileWorking& test)
-                  {
-                      const auto tone = analysis_test::sines ({ 110.0, 220.0, 330.0 }, 44100.0, 44100 * 40, 0.2f);
-                      const auto song = test.files.folder.getChildFile ("Long Mix.wav");
-                      ASSERT_TRUE (analysis_test::writeAudioFile (song, { tone, tone }, 44100.0));
-                      test.editor->handleChosenFile (song);
-                  },
-                  [] (ClosingWhileWorking& test)
-                  {
-                      const auto song = test.files.folder.getChildFile ("Long Mix.wav");
-                      return pumpMessagesUntil ([song] { return isOpenHere (song); }, 20000);
-                  },
-                  [] (ClosingWhileWorking& test) { return ! isOpenHere (test.files.folder.getChildFile ("Long Mix.wav")); } }),
+        // Decoding and measuring a long file: closing waits for the file worker, which then
+        // posts its figures to nobody.
+        ClosingCase { "audioImport",
+                      [] (ClosingWhileWorking& test)
+                      {
+                          const auto tone = analysis_test::sines ({ 110.0, 220.0, 330.0 }, 44100.0, 44100 * 40, 0.2f);
+                          const auto song = test.files.folder.getChildFile ("Long Mix.wav");
+                          ASSERT_TRUE (analysis_test::writeAudioFile (song, { tone, tone }, 44100.0));
+                          test.editor->handleChosenFile (song);
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          const auto song = test.files.folder.getChildFile ("Long Mix.wav");
+                          return pumpMessagesUntil ([song] { return isOpenHere (song); }, 20000);
+                      },
+                      [] (ClosingWhileWorking& test)
+                      {
+                          return ! isOpenHere (test.files.folder.getChildFile ("Long Mix.wav"));
+                      } }),
     [] (const ::testing::TestParamInfo<ClosingCase>& param) { return std::string (param.param.name); });
 
 } // namespace

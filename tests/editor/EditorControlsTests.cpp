@@ -6,13 +6,14 @@ namespace
 {
 using testing_support::EditorFixture;
 
-class EditorControls : public EditorFixture {};
+class EditorControls : public EditorFixture
+{};
 
 //------------------------------------------------------------------------------
 struct LabelCase
 {
     const char* name;
-    juce::Label QuorvaneEditor::* label;
+    juce::Label QuorvaneEditor::*label;
     const char* text;
     float fontHeight;
     bool bold;
@@ -20,9 +21,13 @@ struct LabelCase
     juce::Colour colour;
 };
 
-void PrintTo (const LabelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LabelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorLabels : public EditorFixture, public ::testing::WithParamInterface<LabelCase> {};
+class EditorLabels : public EditorFixture, public ::testing::WithParamInterface<LabelCase>
+{};
 
 TEST_P (EditorLabels, ShowTheirTextInTheirFontAndColour)
 {
@@ -38,27 +43,32 @@ TEST_P (EditorLabels, ShowTheirTextInTheirFontAndColour)
     EXPECT_EQ (label.getParentComponent(), editor.get());
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorLabels, ::testing::Values (
-    LabelCase { "title", &QuorvaneEditor::titleLabel,
-                "Quorvane", 16.0f, true, juce::Justification::centredLeft, Colors::textPrimary },
-    LabelCase { "status", &QuorvaneEditor::statusLabel,
-                "Ready", 12.0f, false, juce::Justification::centredRight, Colors::textSecondary },
-    LabelCase { "instrument caption", &QuorvaneEditor::instrumentLabel,
-                "Instrument:", 12.0f, false, juce::Justification::centredLeft, Colors::textSecondary }));
+INSTANTIATE_TEST_SUITE_P (Table, EditorLabels,
+                          ::testing::Values (LabelCase { "title", &QuorvaneEditor::titleLabel, "Quorvane", 16.0f, true,
+                                                         juce::Justification::centredLeft, Colors::textPrimary },
+                                             LabelCase { "status", &QuorvaneEditor::statusLabel, "Ready", 12.0f, false,
+                                                         juce::Justification::centredRight, Colors::textSecondary },
+                                             LabelCase { "instrument caption", &QuorvaneEditor::instrumentLabel,
+                                                         "Instrument:", 12.0f, false, juce::Justification::centredLeft,
+                                                         Colors::textSecondary }));
 
 //------------------------------------------------------------------------------
 struct ButtonCase
 {
     const char* name;
-    juce::TextButton QuorvaneEditor::* button;
+    juce::TextButton QuorvaneEditor::*button;
     const char* caption;
     juce::Colour fill, text;
     bool enabled;
 };
 
-void PrintTo (const ButtonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ButtonCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorButtons : public EditorFixture, public ::testing::WithParamInterface<ButtonCase> {};
+class EditorButtons : public EditorFixture, public ::testing::WithParamInterface<ButtonCase>
+{};
 
 TEST_P (EditorButtons, HaveTheirCaptionAndColours)
 {
@@ -73,21 +83,28 @@ TEST_P (EditorButtons, HaveTheirCaptionAndColours)
     EXPECT_EQ (button.getParentComponent(), editor.get());
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorButtons, ::testing::Values (
-    ButtonCase { "analyze", &QuorvaneEditor::analyzeButton, "Analyze", Colors::accentGreen, Colors::textPrimary, true },
-    ButtonCase { "import", &QuorvaneEditor::importButton, "Import", Colors::cardBg, Colors::textPrimary, true },
-    ButtonCase { "settings", &QuorvaneEditor::settingsButton, "Settings", Colors::cardBg, Colors::textSecondary, true },
-    ButtonCase { "generate", &QuorvaneEditor::generateMidiButton, "Generate MIDI", Colors::accentYellow, juce::Colours::black, true },
-    ButtonCase { "recommend", &QuorvaneEditor::recommendButton, "Recommend Preset", Colors::accentGreen, Colors::textPrimary, false },
-    ButtonCase { "send", &QuorvaneEditor::sendButton, "Send", Colors::accentGreen, Colors::textPrimary, true },
-    ButtonCase { "clear", &QuorvaneEditor::clearButton, "Clear", Colors::cardBg, Colors::textSecondary, true }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, EditorButtons,
+    ::testing::Values (
+        ButtonCase { "analyze", &QuorvaneEditor::analyzeButton, "Analyze", Colors::accentGreen, Colors::textPrimary,
+                     true },
+        ButtonCase { "import", &QuorvaneEditor::importButton, "Import", Colors::cardBg, Colors::textPrimary, true },
+        ButtonCase { "settings", &QuorvaneEditor::settingsButton, "Settings", Colors::cardBg, Colors::textSecondary,
+                     true },
+        ButtonCase { "generate", &QuorvaneEditor::generateMidiButton, "Generate MIDI", Colors::accentYellow,
+                     juce::Colours::black, true },
+        ButtonCase { "recommend", &QuorvaneEditor::recommendButton, "Recommend Preset", Colors::accentGreen,
+                     Colors::textPrimary, false },
+        ButtonCase { "send", &QuorvaneEditor::sendButton, "Send", Colors::accentGreen, Colors::textPrimary, true },
+        ButtonCase { "clear", &QuorvaneEditor::clearButton, "Clear", Colors::cardBg, Colors::textSecondary, true }));
 
 //------------------------------------------------------------------------------
 TEST_F (EditorControls, StyleSelectorOffersTheElevenStylesWithTheFirstSelected)
 {
-    const char* const expected[] = { "General / Balanced", "Pop (Radio-Ready)", "Rock (Punchy)", "EDM / Electronic",
-                                     "Hip-Hop / Trap", "Jazz (Natural)", "Classical (Dynamic)", "Metal (Aggressive)",
-                                     "Acoustic / Folk", "R&B / Soul", "Lo-Fi / Chill" };
+    const char* const expected[] = { "General / Balanced",  "Pop (Radio-Ready)",  "Rock (Punchy)",
+                                     "EDM / Electronic",    "Hip-Hop / Trap",     "Jazz (Natural)",
+                                     "Classical (Dynamic)", "Metal (Aggressive)", "Acoustic / Folk",
+                                     "R&B / Soul",          "Lo-Fi / Chill" };
     auto& selector = editor->styleSelector;
 
     ASSERT_EQ (selector.getNumItems(), 11);
@@ -208,12 +225,13 @@ TEST_F (EditorControls, RunningTimerAnimatesTheStatusLineUntilStopped)
     editor->thinkingDots = 0;
     editor->startTimer (5);
 
-    testing_support::pumpMessagesUntil ([&]
-    {
-        if (editor->statusLabel.getText() != "Ready")
-            seen.addIfNotAlreadyThere (editor->statusLabel.getText());
-        return seen.size() == 4;
-    });
+    testing_support::pumpMessagesUntil (
+        [&]
+        {
+            if (editor->statusLabel.getText() != "Ready")
+                seen.addIfNotAlreadyThere (editor->statusLabel.getText());
+            return seen.size() == 4;
+        });
     editor->stopTimer();
 
     seen.sort (false);
@@ -229,9 +247,13 @@ struct DragCase
     bool interested;
 };
 
-void PrintTo (const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const DragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class FileDragInterest : public EditorFixture, public ::testing::WithParamInterface<DragCase> {};
+class FileDragInterest : public EditorFixture, public ::testing::WithParamInterface<DragCase>
+{};
 
 TEST_P (FileDragInterest, AcceptsMidiImagesAndAudio)
 {
@@ -242,26 +264,21 @@ TEST_P (FileDragInterest, AcceptsMidiImagesAndAudio)
     EXPECT_EQ (editor->isInterestedInFileDrag (paths), GetParam().interested) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, FileDragInterest, ::testing::Values (
-    DragCase { "nothing", {}, false },
-    DragCase { "midi", { "/tmp/song.mid" }, true },
-    DragCase { "midi, long ending", { "/tmp/song.midi" }, true },
-    DragCase { "midi in capitals", { "/tmp/Song.MID" }, true },
-    DragCase { "png", { "/tmp/mix.png" }, true },
-    DragCase { "jpg", { "/tmp/mix.JPG" }, true },
-    DragCase { "jpeg", { "/tmp/mix.jpeg" }, true },
-    DragCase { "gif", { "/tmp/mix.gif" }, true },
-    DragCase { "webp", { "/tmp/mix.WebP" }, true },
-    DragCase { "wav", { "/tmp/mix.wav" }, true },
-    DragCase { "mp3", { "/tmp/mix.mp3" }, true },
-    DragCase { "flac", { "/tmp/mix.flac" }, true },
-    DragCase { "aiff", { "/tmp/mix.AIF" }, true },
-    DragCase { "ogg", { "/tmp/mix.ogg" }, true },
-    DragCase { "text and midi", { "/tmp/notes.txt", "/tmp/Song.MID" }, true },
-    DragCase { "only unwanted files", { "/tmp/notes.txt", "/tmp/scan.tiff" }, false },
-    DragCase { "folder named like midi", { "/tmp/loops.mid" }, true },
-    DragCase { "ending inside the name", { "/tmp/song.mid.bak" }, false },
-    DragCase { "no extension", { "/tmp/mid" }, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, FileDragInterest,
+    ::testing::Values (DragCase { "nothing", {}, false }, DragCase { "midi", { "/tmp/song.mid" }, true },
+                       DragCase { "midi, long ending", { "/tmp/song.midi" }, true },
+                       DragCase { "midi in capitals", { "/tmp/Song.MID" }, true },
+                       DragCase { "png", { "/tmp/mix.png" }, true }, DragCase { "jpg", { "/tmp/mix.JPG" }, true },
+                       DragCase { "jpeg", { "/tmp/mix.jpeg" }, true }, DragCase { "gif", { "/tmp/mix.gif" }, true },
+                       DragCase { "webp", { "/tmp/mix.WebP" }, true }, DragCase { "wav", { "/tmp/mix.wav" }, true },
+                       DragCase { "mp3", { "/tmp/mix.mp3" }, true }, DragCase { "flac", { "/tmp/mix.flac" }, true },
+                       DragCase { "aiff", { "/tmp/mix.AIF" }, true }, DragCase { "ogg", { "/tmp/mix.ogg" }, true },
+                       DragCase { "text and midi", { "/tmp/notes.txt", "/tmp/Song.MID" }, true },
+                       DragCase { "only unwanted files", { "/tmp/notes.txt", "/tmp/scan.tiff" }, false },
+                       DragCase { "folder named like midi", { "/tmp/loops.mid" }, true },
+                       DragCase { "ending inside the name", { "/tmp/song.mid.bak" }, false },
+                       DragCase { "no extension", { "/tmp/mid" }, false }));
 
 TEST_F (EditorControls, DragHighlightGoesOnWhenFilesEnterAndOffWhenTheyLeaveOrDrop)
 {
@@ -286,9 +303,13 @@ struct ClickCase
     bool focusesInput;
 };
 
-void PrintTo (const ClickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ClickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorClicks : public EditorFixture, public ::testing::WithParamInterface<ClickCase> {};
+class EditorClicks : public EditorFixture, public ::testing::WithParamInterface<ClickCase>
+{};
 
 TEST_P (EditorClicks, FocusTheInputBoxOnlyInsideItsRectangle)
 {
@@ -297,22 +318,21 @@ TEST_P (EditorClicks, FocusTheInputBoxOnlyInsideItsRectangle)
     ASSERT_TRUE (editor->hasKeyboardFocus (false));
 
     const juce::Point<float> at ((float) GetParam().x, (float) GetParam().y);
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure,
-                                  0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), juce::Time::getCurrentTime(),
-                                  at, juce::Time::getCurrentTime(), 1, false);
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(),
+                                  editor.get(), juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1,
+                                  false);
     editor->mouseDown (press);
 
     EXPECT_EQ (editor->inputEditor.hasKeyboardFocus (false), GetParam().focusesInput) << GetParam().name;
     EXPECT_EQ (editor->hasKeyboardFocus (false), ! GetParam().focusesInput) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorClicks, ::testing::Values (
-    ClickCase { "top left corner", 12, 606, true },
-    ClickCase { "middle", 240, 630, true },
-    ClickCase { "last pixel inside", 474, 659, true },
-    ClickCase { "right edge", 475, 630, false },
-    ClickCase { "bottom edge", 240, 660, false },
-    ClickCase { "left of it", 11, 630, false },
-    ClickCase { "above it", 240, 605, false },
-    ClickCase { "background between rows", 300, 135, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, EditorClicks,
+    ::testing::Values (ClickCase { "top left corner", 12, 606, true }, ClickCase { "middle", 240, 630, true },
+                       ClickCase { "last pixel inside", 474, 659, true }, ClickCase { "right edge", 475, 630, false },
+                       ClickCase { "bottom edge", 240, 660, false }, ClickCase { "left of it", 11, 630, false },
+                       ClickCase { "above it", 240, 605, false },
+                       ClickCase { "background between rows", 300, 135, false }));
 }

@@ -44,10 +44,13 @@ struct WireCase
     std::string reply;
 };
 
-void PrintTo (const WireCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const WireCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ConversationOverTheWire : public EditorConversation,
-                                public ::testing::WithParamInterface<WireCase> {};
+class ConversationOverTheWire : public EditorConversation, public ::testing::WithParamInterface<WireCase>
+{};
 
 TEST_P (ConversationOverTheWire, SendsTheHistoryAndTheNewMessageOnceWithTheKeyInItsHeader)
 {
@@ -91,23 +94,29 @@ TEST_P (ConversationOverTheWire, SendsTheHistoryAndTheNewMessageOnceWithTheKeyIn
 
     // The whole body is the one the pure builders make from the conversation before the
     // new message and the prompt from this window's state, asking for a streamed answer.
-    const ai::ChatHistory before { { "user", "Is the kick too loud?" }, { "assistant", "A little: pull it down 2 dB." } };
-    const auto prompt = ai::buildMixAdviceSystemPrompt (processor.getFeatureJSON(), "Hip-Hop / Trap", 5, {}, std::nullopt);
+    const ai::ChatHistory before { { "user", "Is the kick too loud?" },
+                                   { "assistant", "A little: pull it down 2 dB." } };
+    const auto prompt =
+        ai::buildMixAdviceSystemPrompt (processor.getFeatureJSON(), "Hip-Hop / Trap", 5, {}, std::nullopt);
     const auto endpoint = ai::resolveEndpoint (c.provider, processor.providerServices[c.provider]);
-    EXPECT_EQ (received.body, ai::buildRequestBody (prompt, before, question, {}, {}, endpoint, ai::AnswerDelivery::streamed).toStdString());
+    EXPECT_EQ (
+        received.body,
+        ai::buildRequestBody (prompt, before, question, {}, {}, endpoint, ai::AnswerDelivery::streamed).toStdString());
 
     ASSERT_EQ (editor->chatMessages.size(), 4u);
     EXPECT_EQ (editor->chatMessages[2].content, question);
     EXPECT_EQ (editor->chatMessages[3].content, "Cut 2 dB at 250 Hz.");
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, ConversationOverTheWire, ::testing::Values (
-    WireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization", "Bearer sk-test-7f3a", "assistant",
-               replies::openAIAnswer ("Cut 2 dB at 250 Hz.") },
-    WireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key", "sk-test-7f3a", "assistant",
-               replies::anthropicAnswer ("Cut 2 dB at 250 Hz.") },
-    WireCase { "Google", AIProvider::Google, "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse", "x-goog-api-key", "sk-test-7f3a",
-               "model", replies::googleAnswer ("Cut 2 dB at 250 Hz.") }),
+INSTANTIATE_TEST_SUITE_P (
+    Providers, ConversationOverTheWire,
+    ::testing::Values (WireCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization",
+                                  "Bearer sk-test-7f3a", "assistant", replies::openAIAnswer ("Cut 2 dB at 250 Hz.") },
+                       WireCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key", "sk-test-7f3a",
+                                  "assistant", replies::anthropicAnswer ("Cut 2 dB at 250 Hz.") },
+                       WireCase { "Google", AIProvider::Google,
+                                  "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse", "x-goog-api-key",
+                                  "sk-test-7f3a", "model", replies::googleAnswer ("Cut 2 dB at 250 Hz.") }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //------------------------------------------------------------------------------
@@ -119,7 +128,8 @@ TEST_F (EditorConversation, SystemPromptCarriesTheFeatureTextStyleInstrumentsAnd
 
     editor->styleSelector.setSelectedId (5, juce::dontSendNotification);
     for (int i = 0; i < 50; ++i)
-        editor->installedPresets.push_back ({ "Pad " + juce::String (i), "Alchemy", "Pads", "/Presets/Pad.aupreset", true });
+        editor->installedPresets.push_back (
+            { "Pad " + juce::String (i), "Alchemy", "Pads", "/Presets/Pad.aupreset", true });
     editor->selectedInstrument = "Alchemy";
     editor->hasImportedAudio = true;
     editor->importedAudioFileName = "mix.wav";
@@ -164,10 +174,13 @@ struct ReplyCase
     bool isAnalysis;
 };
 
-void PrintTo (const ReplyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class MixAdviceReply : public EditorConversation,
-                       public ::testing::WithParamInterface<ReplyCase> {};
+class MixAdviceReply : public EditorConversation, public ::testing::WithParamInterface<ReplyCase>
+{};
 
 TEST_P (MixAdviceReply, LeavesTheWaitingStateAndReportsInTheStatusLineAndOneAssistantMessage)
 {
@@ -198,42 +211,113 @@ TEST_P (MixAdviceReply, LeavesTheWaitingStateAndReportsInTheStatusLineAndOneAssi
 
 const std::string analysis = "HEALTH: 7\nREC1: Cut 2 dB at 250 Hz\nWHY1: The low mids mask the vocal.";
 
-INSTANTIATE_TEST_SUITE_P (Table, MixAdviceReply, ::testing::Values (
-    ReplyCase { "answer", AIProvider::OpenAI, { 200, replies::openAIAnswer ("Cut 2 dB at 250 Hz.") }, true,
-                "Ready", "Cut 2 dB at 250 Hz.", false },
-    ReplyCase { "analysis", AIProvider::OpenAI, { 200, replies::openAIAnswer (analysis) }, true,
-                "Ready", analysis, true },
-    ReplyCase { "health without recommendations", AIProvider::Google, { 200, replies::googleAnswer ("HEALTH: 7 overall") }, true,
-                "Ready", "HEALTH: 7 overall", false },
-    ReplyCase { "refusal", AIProvider::OpenAI, { 200, replies::openAIRefusal ("I can't help with that.") }, true,
-                "Declined", "I can't help with that.\n\nThe model declined to answer.", false },
-    ReplyCase { "null content", AIProvider::OpenAI, { 200, replies::openAINullContent() }, true,
-                "Ready", "", false },
-    ReplyCase { "thinking blocks", AIProvider::Anthropic, { 200, replies::anthropicAnswerAfterThinking (analysis) }, true,
-                "Ready", analysis, true },
-    ReplyCase { "thought parts", AIProvider::Google, { 200, replies::googleAnswerAfterThought ("Widen the pads.") }, true,
-                "Ready", "Widen the pads.", false },
-    ReplyCase { "answer starting with Error:", AIProvider::Anthropic, { 200, replies::anthropicAnswer ("Error: the track is silent") }, true,
-                "Parse error", "Error: the track is silent", false },
-    ReplyCase { "plain text", AIProvider::OpenAI, { 200, "upstream connect error", "text/plain" }, true,
-                "Parse error", "Error: Could not parse response", false },
-    ReplyCase { "other provider's shape", AIProvider::Anthropic, { 200, replies::openAIAnswer ("hi") }, true,
-                "Parse error", "Error: Could not parse response", false },
-    ReplyCase { "empty body", AIProvider::OpenAI, { 200, "" }, true,
-                "Error: 200", "API Error (code 200)", false },
-    ReplyCase { "refused key", AIProvider::OpenAI, { 401, replies::openAIError ("Incorrect API key provided: sk-test-key-1234") }, true,
-                "Error: 401", "API Error (code 401)\nThe provider says: \"Incorrect API key provided: [key hidden]\"\nThe key was refused: check it in Settings.", false },
-    ReplyCase { "unknown model", AIProvider::Anthropic, { 404, replies::anthropicError ("model not found") }, true,
-                "Error: 404", "API Error (code 404)\nThe provider says: \"model not found\"\nThe address or model was not found: check them in Settings.", false },
-    ReplyCase { "rate limited", AIProvider::Google, { 429, replies::googleError ("Resource exhausted") }, true,
-                "Error: 429", "API Error (code 429)\nThe provider says: \"Resource exhausted\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.", false },
-    ReplyCase { "server error", AIProvider::OpenAI, { 500, replies::openAIError ("The server had an error") }, true,
-                "Error: 500", "API Error (code 500)\nThe provider says: \"The server had an error\"\nThe provider is busy: try again in a moment.", false },
-    ReplyCase { "unreachable", AIProvider::OpenAI, { 200, replies::openAIAnswer ("never") }, false,
-                "Error: 0", "API Error (code 0)\nCould not reach {address}: is the local server running?", false }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, MixAdviceReply,
+    ::testing::Values (
+        ReplyCase { "answer",
+                    AIProvider::OpenAI,
+                    { 200, replies::openAIAnswer ("Cut 2 dB at 250 Hz.") },
+                    true,
+                    "Ready",
+                    "Cut 2 dB at 250 Hz.",
+                    false },
+        ReplyCase {
+            "analysis", AIProvider::OpenAI, { 200, replies::openAIAnswer (analysis) }, true, "Ready", analysis, true },
+        ReplyCase { "health without recommendations",
+                    AIProvider::Google,
+                    { 200, replies::googleAnswer ("HEALTH: 7 overall") },
+                    true,
+                    "Ready",
+                    "HEALTH: 7 overall",
+                    false },
+        ReplyCase { "refusal",
+                    AIProvider::OpenAI,
+                    { 200, replies::openAIRefusal ("I can't help with that.") },
+                    true,
+                    "Declined",
+                    "I can't help with that.\n\nThe model declined to answer.",
+                    false },
+        ReplyCase {
+            "null content", AIProvider::OpenAI, { 200, replies::openAINullContent() }, true, "Ready", "", false },
+        ReplyCase { "thinking blocks",
+                    AIProvider::Anthropic,
+                    { 200, replies::anthropicAnswerAfterThinking (analysis) },
+                    true,
+                    "Ready",
+                    analysis,
+                    true },
+        ReplyCase { "thought parts",
+                    AIProvider::Google,
+                    { 200, replies::googleAnswerAfterThought ("Widen the pads.") },
+                    true,
+                    "Ready",
+                    "Widen the pads.",
+                    false },
+        ReplyCase { "answer starting with Error:",
+                    AIProvider::Anthropic,
+                    { 200, replies::anthropicAnswer ("Error: the track is silent") },
+                    true,
+                    "Parse error",
+                    "Error: the track is silent",
+                    false },
+        ReplyCase { "plain text",
+                    AIProvider::OpenAI,
+                    { 200, "upstream connect error", "text/plain" },
+                    true,
+                    "Parse error",
+                    "Error: Could not parse response",
+                    false },
+        ReplyCase { "other provider's shape",
+                    AIProvider::Anthropic,
+                    { 200, replies::openAIAnswer ("hi") },
+                    true,
+                    "Parse error",
+                    "Error: Could not parse response",
+                    false },
+        ReplyCase { "empty body", AIProvider::OpenAI, { 200, "" }, true, "Error: 200", "API Error (code 200)", false },
+        ReplyCase {
+            "refused key",
+            AIProvider::OpenAI,
+            { 401, replies::openAIError ("Incorrect API key provided: sk-test-key-1234") },
+            true,
+            "Error: 401",
+            "API Error (code 401)\nThe provider says: \"Incorrect API key provided: [key hidden]\"\nThe key was refused: check it in Settings.",
+            false },
+        ReplyCase {
+            "unknown model",
+            AIProvider::Anthropic,
+            { 404, replies::anthropicError ("model not found") },
+            true,
+            "Error: 404",
+            "API Error (code 404)\nThe provider says: \"model not found\"\nThe address or model was not found: check them in Settings.",
+            false },
+        ReplyCase {
+            "rate limited",
+            AIProvider::Google,
+            { 429, replies::googleError ("Resource exhausted") },
+            true,
+            "Error: 429",
+            "API Error (code 429)\nThe provider says: \"Resource exhausted\"\nRate limit or credit reached: wait a minute, or check your plan and credit with the provider.",
+            false },
+        ReplyCase {
+            "server error",
+            AIProvider::OpenAI,
+            { 500, replies::openAIError ("The server had an error") },
+            true,
+            "Error: 500",
+            "API Error (code 500)\nThe provider says: \"The server had an error\"\nThe provider is busy: try again in a moment.",
+            false },
+        ReplyCase { "unreachable",
+                    AIProvider::OpenAI,
+                    { 200, replies::openAIAnswer ("never") },
+                    false,
+                    "Error: 0",
+                    "API Error (code 0)\nCould not reach {address}: is the local server running?",
+                    false }),
     [] (const auto& testInfo)
     {
-        auto name = juce::String (testInfo.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ");
+        auto name = juce::String (testInfo.param.name)
+                        .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ");
         return name.replaceCharacter (' ', '_').toStdString();
     });
 
@@ -265,7 +349,8 @@ TEST_F (EditorConversation, WaitingStateDisablesTheRequestControlsAndAnimatesUnt
     ASSERT_EQ (editor->chatMessages.size(), 1u);
     EXPECT_EQ (editor->chatMessages[0].role, "user");
 
-    EXPECT_TRUE (testing_support::pumpMessagesUntil ([this] { return editor->statusLabel.getText() == "Thinking."; }, 2000));
+    EXPECT_TRUE (
+        testing_support::pumpMessagesUntil ([this] { return editor->statusLabel.getText() == "Thinking."; }, 2000));
     EXPECT_TRUE (editor->isProcessing);
 
     ASSERT_TRUE (waitForReply());

@@ -21,7 +21,7 @@ protected:
         // No start-up prompt: each test opens the dialog it looks at.
         processor.apiKey = "sk-stored";
         open();
-        editor->setVisible (true);   // as a host shows it; hit tests need it
+        editor->setVisible (true); // as a host shows it; hit tests need it
     }
 
     static std::unique_ptr<DialogBox> questionBox()
@@ -50,14 +50,14 @@ protected:
             processor.apiKey.clear();
             EXPECT_FALSE (editor->checkApiKeyAndPrompt());
             auto& setup = *editor->getOpenDialogs().getLast();
-            setup.exitModalState (KeyDialog::saveResult);   // with no key typed
+            setup.exitModalState (KeyDialog::saveResult); // with no key typed
             EXPECT_TRUE (pumpMessagesUntil ([this, &setup] { return ! editor->getOpenDialogs().contains (&setup); }));
         }
         else
-            editor->presentDialog (questionBox(), [this] (QuorvaneEditor&, std::unique_ptr<DialogBox> dialog, int result)
-                                   {
-                                       answers.add (dialog->getTextEditorContents ("answer") + " " + juce::String (result));
-                                   });
+            editor->presentDialog (
+                questionBox(),
+                [this] (QuorvaneEditor&, std::unique_ptr<DialogBox> dialog, int result)
+                { answers.add (dialog->getTextEditorContents ("answer") + " " + juce::String (result)); });
 
         return *editor->getOpenDialogs().getLast();
     }
@@ -66,7 +66,8 @@ protected:
     juce::StringArray answers;
 };
 
-class DialogKinds : public DialogOverlays, public ::testing::WithParamInterface<const char*> {};
+class DialogKinds : public DialogOverlays, public ::testing::WithParamInterface<const char*>
+{};
 
 TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
 {
@@ -79,7 +80,7 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
     EXPECT_EQ (dynamic_cast<juce::TopLevelWindow*> (&dialog), nullptr);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 0);
     EXPECT_FALSE (dialog.isOnDesktop());
-    EXPECT_EQ (dialog.getPeer(), nullptr);   // the window itself has none here either
+    EXPECT_EQ (dialog.getPeer(), nullptr); // the window itself has none here either
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindowsBefore);
     EXPECT_TRUE (editor->isParentOf (&dialog));
     EXPECT_TRUE (dialog.isVisible());
@@ -93,11 +94,12 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
     EXPECT_EQ (editor->getIndexOfChildComponent (backdrop), editor->getNumChildComponents() - 1);
 
     EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (&dialog, dialog.getLocalBounds())));
-    EXPECT_LE (std::abs (editor->getLocalArea (&dialog, dialog.getLocalBounds()).getCentreX() - editor->getWidth() / 2), 1);
+    EXPECT_LE (std::abs (editor->getLocalArea (&dialog, dialog.getLocalBounds()).getCentreX() - editor->getWidth() / 2),
+               1);
 
     // The controls beneath get no clicks while it is open.
     for (auto* control : std::initializer_list<juce::Component*> { &editor->settingsButton, &editor->analyzeButton,
-                                                                    &editor->inputEditor, &editor->sendButton })
+                                                                   &editor->inputEditor, &editor->sendButton })
     {
         auto* hit = editor->getComponentAt (control->getBounds().getCentre());
         EXPECT_TRUE (hit == backdrop || backdrop->isParentOf (hit)) << control->getName();
@@ -109,13 +111,19 @@ TEST_P (DialogKinds, OpenInsideTheWindowCentredOverABackdropThatCoversIt)
     EXPECT_EQ (editor->getComponentAt (editor->settingsButton.getBounds().getCentre()), &editor->settingsButton);
 }
 
-INSTANTIATE_TEST_SUITE_P (Kinds, DialogKinds, ::testing::Values ("AI Settings", "Setup Required", "API Key Required",
-                                                                  "Generate MIDI", "a feature's own dialog"),
-                          [] (const auto& testInfo) { return juce::String (testInfo.param).retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").toStdString(); });
+INSTANTIATE_TEST_SUITE_P (Kinds, DialogKinds,
+                          ::testing::Values ("AI Settings", "Setup Required", "API Key Required", "Generate MIDI",
+                                             "a feature's own dialog"),
+                          [] (const auto& testInfo)
+                          {
+                              return juce::String (testInfo.param)
+                                  .retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                  .toStdString();
+                          });
 
 TEST_F (DialogOverlays, TakeTheFocusAndAnswerReturnAndEscapeLikeADesktopDialog)
 {
-    auto& window = *dialogHost.getWindow();   // the editor is on screen before the dialog opens
+    auto& window = *dialogHost.getWindow(); // the editor is on screen before the dialog opens
 
     auto& first = openDialog ("a feature's own dialog");
     auto* field = first.getTextEditor ("answer");
@@ -189,8 +197,13 @@ TEST_P (DialogKinds, RendersInTheAlertLookInsideTheWindow)
 {
     auto& dialog = openDialog (GetParam());
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    testing_support::savePng (image, "dialog-" + juce::String (GetParam()).toLowerCase().replaceCharacter (' ', '-')
-                                                     .retainCharacters ("abcdefghijklmnopqrstuvwxyz-") + ".png");
+    testing_support::savePng (image,
+                              "dialog-"
+                                  + juce::String (GetParam())
+                                        .toLowerCase()
+                                        .replaceCharacter (' ', '-')
+                                        .retainCharacters ("abcdefghijklmnopqrstuvwxyz-")
+                                  + ".png");
 
     const auto area = editor->getLocalArea (&dialog, dialog.getLocalBounds());
     EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString();
@@ -228,7 +241,7 @@ TEST_F (DialogOverlays, SetupRequiredIconStaysBesideItsTitle)
         return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40;
     };
 
-    constexpr int iconColumn = 80;   // the text starts here
+    constexpr int iconColumn = 80; // the text starts here
     int iconPixels = 0, iconLeft = image.getWidth(), iconTop = image.getHeight();
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)

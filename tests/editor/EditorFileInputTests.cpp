@@ -53,9 +53,15 @@ protected:
 
     juce::String status() const { return editor->statusLabel.getText(); }
 
-    bool statusBecomes (const juce::String& text) { return pumpMessagesUntil ([&] { return status() == text; }); }
+    bool statusBecomes (const juce::String& text)
+    {
+        return pumpMessagesUntil ([&] { return status() == text; });
+    }
 
-    bool statusLeaves (const juce::String& text) { return pumpMessagesUntil ([&] { return status() != text; }); }
+    bool statusLeaves (const juce::String& text)
+    {
+        return pumpMessagesUntil ([&] { return status() != text; });
+    }
 
     // MIDI files are read on the file worker; the status line says so until they have been.
     bool midiFileRead() { return statusLeaves ("Reading MIDI file..."); }
@@ -78,9 +84,13 @@ struct InterestCase
     bool interested;
 };
 
-void PrintTo (const InterestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const InterestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DropInterest : public FileInput, public ::testing::WithParamInterface<InterestCase> {};
+class DropInterest : public FileInput, public ::testing::WithParamInterface<InterestCase>
+{};
 
 TEST_P (DropInterest, MidiImagesAndAudio)
 {
@@ -92,16 +102,17 @@ TEST_P (DropInterest, MidiImagesAndAudio)
     EXPECT_EQ (editor->isInterestedInFileDrag (paths), c.interested) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, DropInterest, ::testing::Values (
-    InterestCase { "nothing", {}, false },
-    InterestCase { "a WAV file is taken", { "/music/take.wav" }, true },
-    InterestCase { "FLAC in capitals", { "/music/Take.FLAC" }, true },
-    InterestCase { "an M4A", { "/music/voice memo.m4a" }, true },
-    InterestCase { "a PDF is none of them", { "/docs/manual.pdf" }, false },
-    InterestCase { "MIDI in capitals", { "/music/Song.MID" }, true },
-    InterestCase { "text beside an image", { "/notes.txt", "/shots/mixer.webp" }, true },
-    InterestCase { "a folder named like a clip", { "/music/loops.mid" }, true },
-    InterestCase { "a TIFF is no image here", { "/scan.tiff" }, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, DropInterest,
+    ::testing::Values (InterestCase { "nothing", {}, false },
+                       InterestCase { "a WAV file is taken", { "/music/take.wav" }, true },
+                       InterestCase { "FLAC in capitals", { "/music/Take.FLAC" }, true },
+                       InterestCase { "an M4A", { "/music/voice memo.m4a" }, true },
+                       InterestCase { "a PDF is none of them", { "/docs/manual.pdf" }, false },
+                       InterestCase { "MIDI in capitals", { "/music/Song.MID" }, true },
+                       InterestCase { "text beside an image", { "/notes.txt", "/shots/mixer.webp" }, true },
+                       InterestCase { "a folder named like a clip", { "/music/loops.mid" }, true },
+                       InterestCase { "a TIFF is no image here", { "/scan.tiff" }, false }));
 
 TEST_F (FileInput, DraggingOverHighlightsAndLeavingRestores)
 {
@@ -127,7 +138,8 @@ TEST_F (FileInput, ADropParsesTheFirstMidiFileOnly)
     EXPECT_EQ (editor->midiNoteCount, 2);
     ASSERT_TRUE (waitForReply());
     ASSERT_EQ (server.requests().size(), 1u);
-    EXPECT_TRUE (finalUserTextSent().startsWith ("Please analyze this MIDI content I just dropped:\n\n- Total notes: 2\n"));
+    EXPECT_TRUE (
+        finalUserTextSent().startsWith ("Please analyze this MIDI content I just dropped:\n\n- Total notes: 2\n"));
     EXPECT_EQ (editor->chatMessages.front().content, finalUserTextSent());
 }
 
@@ -181,7 +193,8 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
     ASSERT_TRUE (midiFileRead());
     EXPECT_EQ (editor->midiNoteCount, 2);
     ASSERT_TRUE (waitForReply());
-    EXPECT_TRUE (finalUserTextSent().startsWith ("Please analyze this MIDI content I imported:\n\n")) << "chosen, not dropped";
+    EXPECT_TRUE (finalUserTextSent().startsWith ("Please analyze this MIDI content I imported:\n\n"))
+        << "chosen, not dropped";
 
     editor->handleChosenFile (toneFile ("pad.flac"));
     EXPECT_EQ (status(), "Analyzing audio...") << "shown while the file is read";
@@ -194,7 +207,8 @@ TEST_F (FileInput, ChosenFilesGoToMidiOrAudioByExtension)
 
     const auto& last = editor->chatMessages.back();
     EXPECT_EQ (last.role, "system");
-    EXPECT_EQ (last.content, folderEmoji + "pad.flac | 3.0s | " + status().fromFirstOccurrenceOf ("Audio: ", false, false));
+    EXPECT_EQ (last.content,
+               folderEmoji + "pad.flac | 3.0s | " + status().fromFirstOccurrenceOf ("Audio: ", false, false));
     EXPECT_TRUE (editor->processorRef.chatHistory.get().contains ("pad.flac | 3.0s")) << "stored with the project";
 }
 
@@ -208,21 +222,22 @@ TEST_F (FileInput, NamedPipesAreNeitherDroppedNorImported)
         ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     std::atomic<bool> finished { false }, hadToEndAWait { false };
-    std::thread writer ([&]
-    {
-        for (int i = 0; i < 300 && ! finished; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        for (int round = 0; round < 100 && ! finished; ++round)
+    std::thread writer (
+        [&]
         {
-            for (const auto& pipe : pipes)
-                if (const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                {
-                    hadToEndAWait = true;
-                    ::close (fd);
-                }
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        }
-    });
+            for (int i = 0; i < 300 && ! finished; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            for (int round = 0; round < 100 && ! finished; ++round)
+            {
+                for (const auto& pipe : pipes)
+                    if (const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    {
+                        hadToEndAWait = true;
+                        ::close (fd);
+                    }
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            }
+        });
 
     editor->filesDropped ({ pipes[0].getFullPathName(), pipes[2].getFullPathName() }, 0, 0);
     editor->handleChosenFile (pipes[0]);
@@ -258,7 +273,8 @@ TEST_F (FileInput, AnUnreadableAudioFileKeepsThePreviousImport)
 
     EXPECT_EQ (status(), "Error: Cannot read audio file");
     EXPECT_EQ (editor->chatMessages.back().role, "assistant");
-    EXPECT_EQ (editor->chatMessages.back().content, "Could not read audio file. Supported formats: MP3, WAV, AIFF, FLAC, M4A");
+    EXPECT_EQ (editor->chatMessages.back().content,
+               "Could not read audio file. Supported formats: MP3, WAV, AIFF, FLAC, M4A");
     EXPECT_EQ (editor->importedAudioFileName, "first.wav");
     EXPECT_EQ (editor->importedAudioRmsDb, before);
 }
@@ -324,11 +340,14 @@ struct ImageCase
 {
     const char* name;
     AIProvider provider;
-    int width, height;   // of a noise PNG
+    int width, height; // of a noise PNG
     bool mustBeScaled;
 };
 
-void PrintTo (const ImageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ImageDrop : public FileInput, public ::testing::WithParamInterface<ImageCase>
 {
@@ -368,9 +387,10 @@ TEST_P (ImageDrop, ReachesTheProviderInAFormItAccepts)
     // The answer waits a moment, so that the waiting state can be seen before it ends: the
     // reply is read on the worker, and a quick one could otherwise end the waiting state
     // within the same turn of the message loop that began it.
-    server.replyWith ({ 200, c.provider == AIProvider::OpenAI      ? replies::openAIAnswer ("A mixer.")
-                           : c.provider == AIProvider::Anthropic ? replies::anthropicAnswer ("A mixer.")
-                                                                 : replies::googleAnswer ("A mixer."),
+    server.replyWith ({ 200,
+                        c.provider == AIProvider::OpenAI          ? replies::openAIAnswer ("A mixer.")
+                            : c.provider == AIProvider::Anthropic ? replies::anthropicAnswer ("A mixer.")
+                                                                  : replies::googleAnswer ("A mixer."),
                         "application/json", 500 });
 
     const auto picture = testing_support::pngOf (testing_support::noisePicture (c.width, c.height));
@@ -417,18 +437,22 @@ TEST_P (ImageDrop, ReachesTheProviderInAFormItAccepts)
 
     if (c.provider == AIProvider::Google)
     {
-        EXPECT_EQ (request.path, "/v1beta/models/" + std::string (ai::profileFor (AIProvider::Google).defaultModel) + ":generateContent")
+        EXPECT_EQ (request.path,
+                   "/v1beta/models/" + std::string (ai::profileFor (AIProvider::Google).defaultModel)
+                       + ":generateContent")
             << "the configured multimodal model, not a retired vision model";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ImageDrop, ::testing::Values (
-    ImageCase { "OpenAI, a screenshot", AIProvider::OpenAI, 320, 200, false },
-    ImageCase { "OpenAI, a picture over 20 MB", AIProvider::OpenAI, 2600, 2570, true },
-    ImageCase { "Anthropic, a screenshot", AIProvider::Anthropic, 320, 200, false },
-    ImageCase { "Anthropic, a picture over 5 MB", AIProvider::Anthropic, 1600, 1200, true },
-    ImageCase { "Google, a screenshot", AIProvider::Google, 320, 200, false },
-    ImageCase { "Google, a picture whose request would pass 20 MB", AIProvider::Google, 2600, 2000, true }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ImageDrop,
+    ::testing::Values (ImageCase { "OpenAI, a screenshot", AIProvider::OpenAI, 320, 200, false },
+                       ImageCase { "OpenAI, a picture over 20 MB", AIProvider::OpenAI, 2600, 2570, true },
+                       ImageCase { "Anthropic, a screenshot", AIProvider::Anthropic, 320, 200, false },
+                       ImageCase { "Anthropic, a picture over 5 MB", AIProvider::Anthropic, 1600, 1200, true },
+                       ImageCase { "Google, a screenshot", AIProvider::Google, 320, 200, false },
+                       ImageCase { "Google, a picture whose request would pass 20 MB", AIProvider::Google, 2600, 2000,
+                                   true }));
 
 TEST_F (FileInput, ImageChecksReportInTheStatusLineOnly)
 {

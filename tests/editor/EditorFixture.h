@@ -72,21 +72,23 @@ inline ChatMessage chatMessage (const juce::String& role, const juce::String& co
 inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::Colour expected, int tolerance = 32)
 {
     const auto close = std::abs (actual.getRed() - expected.getRed()) <= tolerance
-                    && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-                    && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 
     if (close)
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true)
-                                         << " is not near " << expected.toDisplayString (true);
+    return ::testing::AssertionFailure() << "colour " << actual.toDisplayString (true) << " is not near "
+                                         << expected.toDisplayString (true);
 }
 
 // Where the tests leave the images they render, for people to look at.
 inline juce::File artifactFile (const juce::String& name)
 {
     auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory().getParentDirectory().getChildFile ("test-artifacts");
+                      .getParentDirectory()
+                      .getParentDirectory()
+                      .getChildFile ("test-artifacts");
     folder.createDirectory();
     return folder.getChildFile (name);
 }

@@ -5,18 +5,20 @@
 
 namespace
 {
-class EditorLifetime : public testing_support::EditorFixture {};
+class EditorLifetime : public testing_support::EditorFixture
+{};
 
 TEST_F (EditorLifetime, PostedWorkRunsOnTheMessageThreadWhileTheWindowIsOpen)
 {
     QuorvaneEditor* ranOn = nullptr;
     bool onMessageThread = false;
 
-    editor->postToEditor ([&] (QuorvaneEditor& e)
-    {
-        ranOn = &e;
-        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    });
+    editor->postToEditor (
+        [&] (QuorvaneEditor& e)
+        {
+            ranOn = &e;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
 
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ranOn != nullptr; }));
     EXPECT_EQ (ranOn, editor.get());
@@ -26,7 +28,12 @@ TEST_F (EditorLifetime, PostedWorkRunsOnTheMessageThreadWhileTheWindowIsOpen)
 TEST_F (EditorLifetime, WorkPostedBeforeTheWindowClosesIsDropped)
 {
     bool ran = false;
-    editor->postToEditor ([&] (QuorvaneEditor& e) { ran = true; e.statusLabel.setText ("touched", juce::dontSendNotification); });
+    editor->postToEditor (
+        [&] (QuorvaneEditor& e)
+        {
+            ran = true;
+            e.statusLabel.setText ("touched", juce::dontSendNotification);
+        });
     close();
 
     // A marker posted afterwards proves the queue was drained past the first call.
@@ -42,15 +49,16 @@ TEST_F (EditorLifetime, HandleHeldByAWorkerOutlivesTheWindowSafely)
     std::atomic<bool> closed { false };
     std::atomic<int> ran { 0 };
 
-    std::thread worker ([handle, &closed, &ran]
-    {
-        handle.post ([&ran] (QuorvaneEditor&) { ++ran; });   // while open
+    std::thread worker (
+        [handle, &closed, &ran]
+        {
+            handle.post ([&ran] (QuorvaneEditor&) { ++ran; }); // while open
 
-        while (! closed)
-            std::this_thread::yield();
+            while (! closed)
+                std::this_thread::yield();
 
-        handle.post ([&ran] (QuorvaneEditor&) { ran += 100; });   // after close
-    });
+            handle.post ([&ran] (QuorvaneEditor&) { ran += 100; }); // after close
+        });
 
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ran == 1; }));
     close();

@@ -28,11 +28,15 @@ protected:
         return files.folder.getChildFile (name);
     }
 
-    bool imported() { return pumpMessagesUntil ([this] { return editor->hasImportedAudio; }); }
+    bool imported()
+    {
+        return pumpMessagesUntil ([this] { return editor->hasImportedAudio; });
+    }
 
     juce::String sentSystemPrompt() const
     {
-        return testing_support::systemPromptOf (juce::JSON::parse (juce::String (server.lastRequest().body)), AIProvider::OpenAI);
+        return testing_support::systemPromptOf (juce::JSON::parse (juce::String (server.lastRequest().body)),
+                                                AIProvider::OpenAI);
     }
 
     juce::Image render() const
@@ -59,7 +63,8 @@ TEST_F (ImportedAudioFile, ADroppedAudioFileIsImportedAsAChosenOneIs)
     ASSERT_TRUE (imported());
     EXPECT_EQ (editor->importedAudioFileName, "Take 3.WAV");
     EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Audio: Am @ ")) << editor->statusLabel.getText();
-    EXPECT_TRUE (editor->chatMessages.back().content.endsWith ("Take 3.WAV | 3.0s | " + editor->statusLabel.getText().fromFirstOccurrenceOf ("Audio: ", false, false)));
+    EXPECT_TRUE (editor->chatMessages.back().content.endsWith (
+        "Take 3.WAV | 3.0s | " + editor->statusLabel.getText().fromFirstOccurrenceOf ("Audio: ", false, false)));
 }
 
 TEST_F (ImportedAudioFile, APictureChosenInTheImportDialogGoesToTheImageAnalysis)
@@ -97,8 +102,10 @@ TEST_F (ImportedAudioFile, TheChipShowsTheFileAndTakesTheChatsRoom)
     testing_support::savePng (shot, "imported-file-chip.png");
     // The chip's outline is green, its inside the card colour.
     const auto chip = layout.fileChip;
-    EXPECT_TRUE (testing_support::coloursNear (shot.getPixelAt (chip.getCentreX(), chip.getY()), Colors::accentGreen, 90));
-    EXPECT_TRUE (testing_support::coloursNear (shot.getPixelAt (chip.getRight() - 70, chip.getY() + 3), Colors::cardBg));
+    EXPECT_TRUE (
+        testing_support::coloursNear (shot.getPixelAt (chip.getCentreX(), chip.getY()), Colors::accentGreen, 90));
+    EXPECT_TRUE (
+        testing_support::coloursNear (shot.getPixelAt (chip.getRight() - 70, chip.getY() + 3), Colors::cardBg));
 }
 
 TEST_F (ImportedAudioFile, ClearKeepsTheFileAndAReopenedWindowShowsItAndSendsIt)
@@ -123,7 +130,8 @@ TEST_F (ImportedAudioFile, ClearKeepsTheFileAndAReopenedWindowShowsItAndSendsIt)
     editor->callOpenAI ("and the low end?");
     ASSERT_TRUE (server.waitForRequests (1));
     ASSERT_TRUE (waitForReply());
-    EXPECT_TRUE (sentSystemPrompt().contains ("## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: demo.wav"));
+    EXPECT_TRUE (sentSystemPrompt().contains (
+        "## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: demo.wav"));
 }
 
 TEST_F (ImportedAudioFile, RemoveTakesItOffEveryQuestionAndEveryWindow)

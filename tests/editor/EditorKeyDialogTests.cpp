@@ -70,7 +70,8 @@ protected:
     {
         std::vector<std::pair<juce::String, int>> buttons;
         for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() != "Fetch models")
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() != "Fetch models")
                 buttons.emplace_back (button->getButtonText(), button->getCommandID());
         std::sort (buttons.begin(), buttons.end(), [] (auto& a, auto& b) { return a.second > b.second; });
         return buttons;
@@ -113,11 +114,12 @@ protected:
 };
 
 //------------------------------------------------------------------------------
-class StartupPrompt : public testing_support::EditorFixture {};
+class StartupPrompt : public testing_support::EditorFixture
+{};
 
 TEST_F (StartupPrompt, WithoutAKeyAISettingsOpensOnceAfterTheWindowExists)
 {
-    EXPECT_TRUE (editor->getOpenDialogs().isEmpty());   // posted, not opened inside the constructor
+    EXPECT_TRUE (editor->getOpenDialogs().isEmpty()); // posted, not opened inside the constructor
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! editor->getOpenDialogs().isEmpty(); }));
     pumpMessages (100);
@@ -129,7 +131,7 @@ TEST_F (StartupPrompt, WithoutAKeyAISettingsOpensOnceAfterTheWindowExists)
 TEST_F (StartupPrompt, WithAKeyStoredNothingOpensAndAWindowClosedFirstOpensNothing)
 {
     processor.apiKey = "sk-stored";
-    open();   // the first window's posted prompt goes with it
+    open(); // the first window's posted prompt goes with it
     pumpMessages (100);
 
     EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
@@ -149,8 +151,9 @@ TEST_F (KeyDialogs, AISettingsPreselectsTheProviderMasksTheKeyFieldAndNeverShows
 
     auto* provider = dialog.getComboBoxComponent ("provider");
     ASSERT_NE (provider, nullptr);
-    EXPECT_EQ (itemsOf (*provider), juce::StringArray ({ "OpenAI - platform.openai.com", "Anthropic - console.anthropic.com",
-                                                         "Google - aistudio.google.com" }));
+    EXPECT_EQ (itemsOf (*provider),
+               juce::StringArray ({ "OpenAI - platform.openai.com", "Anthropic - console.anthropic.com",
+                                    "Google - aistudio.google.com" }));
     EXPECT_EQ (provider->getSelectedItemIndex(), 2);
     EXPECT_EQ (provider->getSelectedId(), 3);
 
@@ -202,8 +205,9 @@ TEST_F (KeyDialogs, SetupRequiredOffersProviderAndKeyOnlyWithOpenAIFirst)
     auto& dialog = openDialog (ai::KeyPrompt::setupRequired);
 
     EXPECT_EQ (dialog.getName(), "Setup Required");
-    EXPECT_EQ (dialog.getDescription(),
-               "Setup Required. To use AI features, enter your API key below.\nGet your key from your provider's website.");
+    EXPECT_EQ (
+        dialog.getDescription(),
+        "Setup Required. To use AI features, enter your API key below.\nGet your key from your provider's website.");
     EXPECT_EQ (dialog.getAlertType(), juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (dialog.getComboBoxComponent ("provider")->getSelectedItemIndex(), 0);
     EXPECT_EQ (dialog.getComboBoxComponent ("model"), nullptr);
@@ -241,9 +245,13 @@ struct SaveCase
     bool reopens;
 };
 
-void PrintTo (const SaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class KeyDialogSave : public KeyDialogs, public ::testing::WithParamInterface<SaveCase> {};
+class KeyDialogSave : public KeyDialogs, public ::testing::WithParamInterface<SaveCase>
+{};
 
 TEST_P (KeyDialogSave, StoresTrimmedOrAsksForAKey)
 {
@@ -294,27 +302,31 @@ TEST_P (KeyDialogSave, StoresTrimmedOrAsksForAKey)
     EXPECT_EQ (processor.apiKey, c.storedKey) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyDialogSave, ::testing::Values (
-    SaveCase { "settings, key with spaces and a line feed", ai::KeyPrompt::aiSettings, "", 1, "  sk-ant-new \n",
-               true, "sk-ant-new", AIProvider::Anthropic, "Anthropic configured", false },
-    SaveCase { "settings, new key replaces the stored one", ai::KeyPrompt::aiSettings, "sk-old", 0, "sk-new",
-               true, "sk-new", AIProvider::OpenAI, "OpenAI configured", false },
-    SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", 0, "",
-               true, "sk-old", AIProvider::OpenAI, "OpenAI configured", false },
-    SaveCase { "settings, empty field after a provider switch carries no key across", ai::KeyPrompt::aiSettings, "sk-old", 2, "",
-               false, "sk-old", AIProvider::OpenAI, "Ready", true },
-    SaveCase { "settings, empty field and no key", ai::KeyPrompt::aiSettings, "", 1, "",
-               false, "", AIProvider::OpenAI, "Ready", true },
-    SaveCase { "settings, only white space and no key", ai::KeyPrompt::aiSettings, "", 0, " \n ",
-               false, "", AIProvider::OpenAI, "Ready", true },
-    SaveCase { "setup, key with spaces", ai::KeyPrompt::setupRequired, "", 2, " sk-goog ",
-               true, "sk-goog", AIProvider::Google, "Google configured - try again", false },
-    SaveCase { "setup, empty field", ai::KeyPrompt::setupRequired, "", 2, "",
-               false, "", AIProvider::OpenAI, "Ready", false }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, KeyDialogSave,
+    ::testing::Values (SaveCase { "settings, key with spaces and a line feed", ai::KeyPrompt::aiSettings, "", 1,
+                                  "  sk-ant-new \n", true, "sk-ant-new", AIProvider::Anthropic, "Anthropic configured",
+                                  false },
+                       SaveCase { "settings, new key replaces the stored one", ai::KeyPrompt::aiSettings, "sk-old", 0,
+                                  "sk-new", true, "sk-new", AIProvider::OpenAI, "OpenAI configured", false },
+                       SaveCase { "settings, empty field keeps the stored key", ai::KeyPrompt::aiSettings, "sk-old", 0,
+                                  "", true, "sk-old", AIProvider::OpenAI, "OpenAI configured", false },
+                       SaveCase { "settings, empty field after a provider switch carries no key across",
+                                  ai::KeyPrompt::aiSettings, "sk-old", 2, "", false, "sk-old", AIProvider::OpenAI,
+                                  "Ready", true },
+                       SaveCase { "settings, empty field and no key", ai::KeyPrompt::aiSettings, "", 1, "", false, "",
+                                  AIProvider::OpenAI, "Ready", true },
+                       SaveCase { "settings, only white space and no key", ai::KeyPrompt::aiSettings, "", 0, " \n ",
+                                  false, "", AIProvider::OpenAI, "Ready", true },
+                       SaveCase { "setup, key with spaces", ai::KeyPrompt::setupRequired, "", 2, " sk-goog ", true,
+                                  "sk-goog", AIProvider::Google, "Google configured - try again", false },
+                       SaveCase { "setup, empty field", ai::KeyPrompt::setupRequired, "", 2, "", false, "",
+                                  AIProvider::OpenAI, "Ready", false }),
     [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 
 //------------------------------------------------------------------------------
-class KeyDialogCancel : public KeyDialogs, public ::testing::WithParamInterface<ai::KeyPrompt> {};
+class KeyDialogCancel : public KeyDialogs, public ::testing::WithParamInterface<ai::KeyPrompt>
+{};
 
 TEST_P (KeyDialogCancel, LeavesProviderKeyStatusAndFileAlone)
 {
@@ -338,7 +350,8 @@ TEST_P (KeyDialogCancel, LeavesProviderKeyStatusAndFileAlone)
     EXPECT_TRUE (editor->getOpenDialogs().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Prompts, KeyDialogCancel, ::testing::Values (ai::KeyPrompt::aiSettings, ai::KeyPrompt::setupRequired));
+INSTANTIATE_TEST_SUITE_P (Prompts, KeyDialogCancel,
+                          ::testing::Values (ai::KeyPrompt::aiSettings, ai::KeyPrompt::setupRequired));
 
 //------------------------------------------------------------------------------
 TEST_F (KeyDialogs, KeysTypedIntoTheFieldAreStoredWithReturnAndDroppedWithEscape)
@@ -390,7 +403,7 @@ TEST_F (KeyDialogs, ModelAndAddressFollowTheProviderChoiceAndSaveStoresWhatDiffe
     EXPECT_EQ (address.getText(), server.baseUrl());
     model.setText ("claude-custom", juce::dontSendNotification);
     address.setText ("https://api.anthropic.com/");
-    pumpMessages (200);   // time for a list request that must not be made
+    pumpMessages (200); // time for a list request that must not be made
 
     provider.setSelectedItemIndex (0, juce::sendNotificationSync);
     EXPECT_EQ (model.getText(), "my-local-model");
@@ -425,9 +438,13 @@ struct ModelListCase
     std::vector<const char*> choices;
 };
 
-void PrintTo (const ModelListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ModelListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class KeyDialogModelList : public KeyDialogs, public ::testing::WithParamInterface<ModelListCase> {};
+class KeyDialogModelList : public KeyDialogs, public ::testing::WithParamInterface<ModelListCase>
+{};
 
 TEST_P (KeyDialogModelList, OffersTheProvidersModelsAndKeepsTheTypedOne)
 {
@@ -453,9 +470,14 @@ TEST_P (KeyDialogModelList, OffersTheProvidersModelsAndKeepsTheTypedOne)
     EXPECT_EQ (model.getText(), "my-local-model");
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, KeyDialogModelList, ::testing::Values (
-    ModelListCase { "list", { 200, replies::openAIModelList ({ "gpt-b", "gpt-a" }) }, { "my-local-model", "gpt-a", "gpt-b" } },
-    ModelListCase { "refused", { 401, replies::openAIError ("Incorrect API key provided") }, { "my-local-model" } }));
+INSTANTIATE_TEST_SUITE_P (Table, KeyDialogModelList,
+                          ::testing::Values (ModelListCase { "list",
+                                                             { 200, replies::openAIModelList ({ "gpt-b", "gpt-a" }) },
+                                                             { "my-local-model", "gpt-a", "gpt-b" } },
+                                             ModelListCase {
+                                                 "refused",
+                                                 { 401, replies::openAIError ("Incorrect API key provided") },
+                                                 { "my-local-model" } }));
 
 //------------------------------------------------------------------------------
 TEST_F (KeyDialogs, AnOpenDialogClosesWithTheWindow)
@@ -481,7 +503,8 @@ protected:
     static juce::TextButton& buttonOf (DialogBox& dialog, const juce::String& caption)
     {
         for (auto* child : dialog.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == caption)
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() == caption)
                 return *button;
         throw std::runtime_error ("no such button");
     }
@@ -498,12 +521,12 @@ protected:
 
 TEST_F (KeyDialogReach, AnAddressTypedHearsNothingUntilFetchModelsIsPressedCancelOrNot)
 {
-    FakeProviderServer elsewhere;   // a mistyped or foreign host
+    FakeProviderServer elsewhere; // a mistyped or foreign host
     reopen ("sk-stored-openai", AIProvider::OpenAI);
-    dialogHost.getWindow();         // on screen, so the fields can take and lose the focus
+    dialogHost.getWindow(); // on screen, so the fields can take and lose the focus
 
     auto& dialog = openDialog (ai::KeyPrompt::aiSettings);
-    ASSERT_TRUE (server.waitForRequests (1));   // the saved address, with the stored key
+    ASSERT_TRUE (server.waitForRequests (1)); // the saved address, with the stored key
 
     auto& address = *dialog.getTextEditor ("address");
     auto& key = *dialog.getTextEditor ("apikey");
@@ -549,7 +572,7 @@ TEST_F (KeyDialogReach, AKeyPastedIsNeverOfferedToAnotherProviderWhenTheChoiceCh
 
     EXPECT_FALSE (anyRequestCarries (server, "sk-pasted"));
     for (const auto& request : server.requests())
-        EXPECT_EQ (request.header ("authorization"), "Bearer sk-stored-openai");   // OpenAI's own key, to OpenAI
+        EXPECT_EQ (request.header ("authorization"), "Bearer sk-stored-openai"); // OpenAI's own key, to OpenAI
 
     // Fetch models asks the provider shown, with the key typed for it.
     const auto before = server.requests().size();
@@ -633,7 +656,7 @@ TEST_F (KeyDialogs, AStoredWebSearchKeyCanBeRemovedWithItsBoxAndOnlyWithIt)
     };
 
     reopen ("sk-stored", AIProvider::OpenAI);
-    EXPECT_EQ (removeBoxOf (openDialog (ai::KeyPrompt::aiSettings)), nullptr);   // nothing stored, nothing to remove
+    EXPECT_EQ (removeBoxOf (openDialog (ai::KeyPrompt::aiSettings)), nullptr); // nothing stored, nothing to remove
     ASSERT_TRUE (finish (*editor->getOpenDialogs().getLast(), KeyDialog::cancelResult));
 
     processor.webSearchKey = "tvly-secret-1";
@@ -689,7 +712,8 @@ TEST_F (KeyDialogs, ASettingsFileThatCannotBeWrittenIsReportedAndNeverShownAsCon
     EXPECT_EQ (window.statusLabel.getText(), "Settings not saved");
     ASSERT_EQ (window.getOpenDialogs().size(), 1);
     EXPECT_EQ (window.getOpenDialogs()[0]->getName(), "Settings Not Saved");
-    EXPECT_TRUE (window.getOpenDialogs()[0]->getDescription().contains (SettingsFile::fileIn (blocker.getChildFile ("Quorvane")).getFullPathName()));
+    EXPECT_TRUE (window.getOpenDialogs()[0]->getDescription().contains (
+        SettingsFile::fileIn (blocker.getChildFile ("Quorvane")).getFullPathName()));
     EXPECT_FALSE (SettingsFile::fileIn (blocker.getChildFile ("Quorvane")).exists());
 
     // The key works in this instance until it closes.

@@ -14,10 +14,13 @@ struct LayoutCase
     std::map<std::string, R> bounds;
 };
 
-void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorLayoutAtSize : public testing_support::EditorFixture,
-                           public ::testing::WithParamInterface<LayoutCase> {};
+class EditorLayoutAtSize : public testing_support::EditorFixture, public ::testing::WithParamInterface<LayoutCase>
+{};
 
 TEST_P (EditorLayoutAtSize, PlacesEveryControl)
 {
@@ -46,37 +49,58 @@ TEST_P (EditorLayoutAtSize, PlacesEveryControl)
         EXPECT_EQ (component->getBounds(), c.bounds.at (name)) << c.name << ": " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorLayoutAtSize, ::testing::Values (
-    LayoutCase { "fixed size 550 x 700", 550, 700, {
-        { "title", R (12, 8, 120, 28) },      { "status", R (338, 8, 200, 28) },
-        { "style", R (12, 40, 526, 26) },
-        { "import", R (12, 72, 125, 26) },    { "generate", R (145, 72, 125, 26) },
-        { "analyze", R (278, 72, 125, 26) },  { "settings", R (411, 72, 125, 26) },
-        { "instrumentLabel", R (12, 104, 70, 26) }, { "instrument", R (84, 104, 180, 26) },
-        { "recommend", R (272, 104, 266, 26) },
-        { "chat", R (12, 140, 526, 461) },
-        { "input", R (12, 606, 463, 54) },    { "send", R (483, 606, 55, 54) },
-        { "clear", R (12, 665, 55, 22) } } },
-    LayoutCase { "wide and short 800 x 600", 800, 600, {
-        { "title", R (12, 8, 120, 28) },      { "status", R (588, 8, 200, 28) },
-        { "style", R (12, 40, 776, 26) },
-        { "import", R (12, 72, 188, 26) },    { "generate", R (208, 72, 188, 26) },
-        { "analyze", R (404, 72, 188, 26) },  { "settings", R (600, 72, 188, 26) },
-        { "instrumentLabel", R (12, 104, 70, 26) }, { "instrument", R (84, 104, 180, 26) },
-        { "recommend", R (272, 104, 516, 26) },
-        { "chat", R (12, 140, 776, 361) },
-        { "input", R (12, 506, 713, 54) },    { "send", R (733, 506, 55, 54) },
-        { "clear", R (12, 565, 55, 22) } } },
-    LayoutCase { "button width truncated, 553 x 650", 553, 650, {
-        { "title", R (12, 8, 120, 28) },      { "status", R (341, 8, 200, 28) },
-        { "style", R (12, 40, 529, 26) },
-        { "import", R (12, 72, 126, 26) },    { "generate", R (146, 72, 126, 26) },
-        { "analyze", R (280, 72, 126, 26) },  { "settings", R (414, 72, 126, 26) },
-        { "instrumentLabel", R (12, 104, 70, 26) }, { "instrument", R (84, 104, 180, 26) },
-        { "recommend", R (272, 104, 269, 26) },
-        { "chat", R (12, 140, 529, 411) },
-        { "input", R (12, 556, 466, 54) },    { "send", R (486, 556, 55, 54) },
-        { "clear", R (12, 615, 55, 22) } } }));
+INSTANTIATE_TEST_SUITE_P (Table, EditorLayoutAtSize,
+                          ::testing::Values (LayoutCase { "fixed size 550 x 700",
+                                                          550,
+                                                          700,
+                                                          { { "title", R (12, 8, 120, 28) },
+                                                            { "status", R (338, 8, 200, 28) },
+                                                            { "style", R (12, 40, 526, 26) },
+                                                            { "import", R (12, 72, 125, 26) },
+                                                            { "generate", R (145, 72, 125, 26) },
+                                                            { "analyze", R (278, 72, 125, 26) },
+                                                            { "settings", R (411, 72, 125, 26) },
+                                                            { "instrumentLabel", R (12, 104, 70, 26) },
+                                                            { "instrument", R (84, 104, 180, 26) },
+                                                            { "recommend", R (272, 104, 266, 26) },
+                                                            { "chat", R (12, 140, 526, 461) },
+                                                            { "input", R (12, 606, 463, 54) },
+                                                            { "send", R (483, 606, 55, 54) },
+                                                            { "clear", R (12, 665, 55, 22) } } },
+                                             LayoutCase { "wide and short 800 x 600",
+                                                          800,
+                                                          600,
+                                                          { { "title", R (12, 8, 120, 28) },
+                                                            { "status", R (588, 8, 200, 28) },
+                                                            { "style", R (12, 40, 776, 26) },
+                                                            { "import", R (12, 72, 188, 26) },
+                                                            { "generate", R (208, 72, 188, 26) },
+                                                            { "analyze", R (404, 72, 188, 26) },
+                                                            { "settings", R (600, 72, 188, 26) },
+                                                            { "instrumentLabel", R (12, 104, 70, 26) },
+                                                            { "instrument", R (84, 104, 180, 26) },
+                                                            { "recommend", R (272, 104, 516, 26) },
+                                                            { "chat", R (12, 140, 776, 361) },
+                                                            { "input", R (12, 506, 713, 54) },
+                                                            { "send", R (733, 506, 55, 54) },
+                                                            { "clear", R (12, 565, 55, 22) } } },
+                                             LayoutCase { "button width truncated, 553 x 650",
+                                                          553,
+                                                          650,
+                                                          { { "title", R (12, 8, 120, 28) },
+                                                            { "status", R (341, 8, 200, 28) },
+                                                            { "style", R (12, 40, 529, 26) },
+                                                            { "import", R (12, 72, 126, 26) },
+                                                            { "generate", R (146, 72, 126, 26) },
+                                                            { "analyze", R (280, 72, 126, 26) },
+                                                            { "settings", R (414, 72, 126, 26) },
+                                                            { "instrumentLabel", R (12, 104, 70, 26) },
+                                                            { "instrument", R (84, 104, 180, 26) },
+                                                            { "recommend", R (272, 104, 269, 26) },
+                                                            { "chat", R (12, 140, 529, 411) },
+                                                            { "input", R (12, 556, 466, 54) },
+                                                            { "send", R (486, 556, 55, 54) },
+                                                            { "clear", R (12, 615, 55, 22) } } }));
 
 //------------------------------------------------------------------------------
 // Which sizes the layout works at: every control inside the window and clear of the
@@ -90,17 +114,28 @@ struct SizeCase
     bool withFileChip, works;
 };
 
-void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string whyLayoutFails (int w, int h, bool withFileChip)
 {
     const auto l = EditorLayout::forSize (w, h, withFileChip);
-    std::vector<std::pair<std::string, R>> controls {
-        { "title", l.title }, { "status", l.status }, { "style", l.styleSelector },
-        { "import", l.importButton }, { "generate", l.generateMidiButton }, { "analyze", l.analyzeButton },
-        { "settings", l.settingsButton }, { "instrumentLabel", l.instrumentLabel }, { "instrument", l.instrumentSelector },
-        { "recommend", l.recommendButton }, { "chat", l.chatList }, { "input", l.inputEditor },
-        { "send", l.sendButton }, { "clear", l.clearButton } };
+    std::vector<std::pair<std::string, R>> controls { { "title", l.title },
+                                                      { "status", l.status },
+                                                      { "style", l.styleSelector },
+                                                      { "import", l.importButton },
+                                                      { "generate", l.generateMidiButton },
+                                                      { "analyze", l.analyzeButton },
+                                                      { "settings", l.settingsButton },
+                                                      { "instrumentLabel", l.instrumentLabel },
+                                                      { "instrument", l.instrumentSelector },
+                                                      { "recommend", l.recommendButton },
+                                                      { "chat", l.chatList },
+                                                      { "input", l.inputEditor },
+                                                      { "send", l.sendButton },
+                                                      { "clear", l.clearButton } };
     if (withFileChip)
         controls.emplace_back ("fileChip", l.fileChip);
 
@@ -127,7 +162,8 @@ std::string whyLayoutFails (int w, int h, bool withFileChip)
     return {};
 }
 
-class LayoutAtSize : public ::testing::TestWithParam<SizeCase> {};
+class LayoutAtSize : public ::testing::TestWithParam<SizeCase>
+{};
 
 TEST_P (LayoutAtSize, WorksWithinTheResizeLimitsOnly)
 {
@@ -136,24 +172,24 @@ TEST_P (LayoutAtSize, WorksWithinTheResizeLimitsOnly)
     EXPECT_EQ (why.empty(), c.works) << c.name << ": " << why;
 
     const auto withinLimits = c.width >= EditorLayout::minWidth && c.width <= EditorLayout::maxWidth
-                           && c.height >= EditorLayout::minHeight && c.height <= EditorLayout::maxHeight;
+        && c.height >= EditorLayout::minHeight && c.height <= EditorLayout::maxHeight;
     if (withinLimits)
         EXPECT_TRUE (c.works) << c.name << " is a size the window can be dragged to";
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, LayoutAtSize, ::testing::Values (
-    SizeCase { "default 550 x 700",                   550,  700,  false, true },
-    SizeCase { "default 550 x 700 with the chip",     550,  700,  true,  true },
-    SizeCase { "smallest 420 x 480",                  420,  480,  false, true },
-    SizeCase { "smallest 420 x 480 with the chip",    420,  480,  true,  true },
-    SizeCase { "largest 2400 x 1800 with the chip",   2400, 1800, true,  true },
-    SizeCase { "tall and narrow 420 x 1800",          420,  1800, true,  true },
-    SizeCase { "wide and short 2400 x 480",           2400, 480,  true,  true },
-    SizeCase { "a pixel narrower: 419 x 480",         419,  480,  false, false },
-    SizeCase { "a pixel shorter: 420 x 479, chip",    420,  479,  true,  false },
-    SizeCase { "a pixel shorter, no chip, works",     420,  479,  false, true },
-    SizeCase { "tiny 300 x 300",                      300,  300,  false, false }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+INSTANTIATE_TEST_SUITE_P (Table, LayoutAtSize,
+                          ::testing::Values (SizeCase { "default 550 x 700", 550, 700, false, true },
+                                             SizeCase { "default 550 x 700 with the chip", 550, 700, true, true },
+                                             SizeCase { "smallest 420 x 480", 420, 480, false, true },
+                                             SizeCase { "smallest 420 x 480 with the chip", 420, 480, true, true },
+                                             SizeCase { "largest 2400 x 1800 with the chip", 2400, 1800, true, true },
+                                             SizeCase { "tall and narrow 420 x 1800", 420, 1800, true, true },
+                                             SizeCase { "wide and short 2400 x 480", 2400, 480, true, true },
+                                             SizeCase { "a pixel narrower: 419 x 480", 419, 480, false, false },
+                                             SizeCase { "a pixel shorter: 420 x 479, chip", 420, 479, true, false },
+                                             SizeCase { "a pixel shorter, no chip, works", 420, 479, false, true },
+                                             SizeCase { "tiny 300 x 300", 300, 300, false, false }),
+                          [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (EditorLayoutChip, TakesItsRoomFromTheChatAndLeavesTheRestInPlace)
 {
@@ -167,7 +203,8 @@ TEST (EditorLayoutChip, TakesItsRoomFromTheChatAndLeavesTheRestInPlace)
     EXPECT_EQ (chip.sendButton, plain.sendButton);
 }
 
-class EditorWindow : public testing_support::EditorFixture {};
+class EditorWindow : public testing_support::EditorFixture
+{};
 
 TEST_F (EditorWindow, IsResizableWithinTheLimitsWithACornerGrip)
 {

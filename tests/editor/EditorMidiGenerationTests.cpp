@@ -24,8 +24,8 @@ std::string answerIn (AIProvider provider, const juce::String& text)
     switch (provider)
     {
         case AIProvider::Anthropic: return replies::anthropicAnswer (text);
-        case AIProvider::Google:    return replies::googleAnswer (text);
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return replies::googleAnswer (text);
+        case AIProvider::OpenAI: break;
     }
     return replies::openAIAnswer (text);
 }
@@ -80,12 +80,16 @@ struct SendCase
 {
     const char* typed;
     bool opensDialog;
-    const char* sentToChat;   // nullptr: nothing sent
+    const char* sentToChat; // nullptr: nothing sent
 };
 
-void PrintTo (const SendCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+void PrintTo (const SendCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << '"';
+}
 
-class SendButton : public MidiGeneration, public ::testing::WithParamInterface<SendCase> {};
+class SendButton : public MidiGeneration, public ::testing::WithParamInterface<SendCase>
+{};
 
 TEST_P (SendButton, OpensTheDialogForMidiRequestsAndSendsEverythingElseTrimmed)
 {
@@ -117,13 +121,12 @@ TEST_P (SendButton, OpensTheDialogForMidiRequestsAndSendsEverythingElseTrimmed)
     EXPECT_EQ (editor->inputEditor.getText(), keepsText ? juce::String (c.typed) : juce::String());
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, SendButton, ::testing::Values (
-    SendCase { "write a drum pattern", true, nullptr },
-    SendCase { "make the drums louder", true, nullptr },
-    SendCase { "Write A BEAT", true, nullptr },
-    SendCase { "Generate some ideas for the chorus", false, "Generate some ideas for the chorus" },
-    SendCase { "   hello   ", false, "hello" },
-    SendCase { "    ", false, nullptr }));
+INSTANTIATE_TEST_SUITE_P (
+    Texts, SendButton,
+    ::testing::Values (SendCase { "write a drum pattern", true, nullptr },
+                       SendCase { "make the drums louder", true, nullptr }, SendCase { "Write A BEAT", true, nullptr },
+                       SendCase { "Generate some ideas for the chorus", false, "Generate some ideas for the chorus" },
+                       SendCase { "   hello   ", false, "hello" }, SendCase { "    ", false, nullptr }));
 
 //------------------------------------------------------------------------------
 // Return and Send route a typed request the same way: the dialog opens on the type the
@@ -136,7 +139,10 @@ struct TypedRequestCase
     const char* type;
 };
 
-void PrintTo (const TypedRequestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const TypedRequestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TypedClipRequest : public MidiGeneration, public ::testing::WithParamInterface<TypedRequestCase>
 {
@@ -172,17 +178,19 @@ TEST_P (TypedClipRequest, OpensTheDialogOnTheNamedTypeWithTheTextAsStyleNotes)
     EXPECT_TRUE (server.requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Texts, TypedClipRequest, ::testing::Values (
-    TypedRequestCase { "Return_drum_pattern", true, "write a drum pattern", "Drum Pattern" },
-    TypedRequestCase { "Send_beat", false, "Write A BEAT", "Drum Pattern" },
-    TypedRequestCase { "Return_bassline", true, "  create a bassline in A minor  ", "Bass Line" },
-    TypedRequestCase { "Send_bass_line", false, "write a bass line", "Bass Line" },
-    TypedRequestCase { "Return_chords", true, "make some chords, dark", "Chord Progression" },
-    TypedRequestCase { "Send_melody", false, "generate a melody", "Melody" },
-    TypedRequestCase { "Return_lead", true, "write a lead pattern", "Melody" },
-    TypedRequestCase { "Send_arpeggio", false, "write an arpeggio", "Arpeggio" },
-    TypedRequestCase { "Return_arp", true, "make an arp pattern", "Arpeggio" },
-    TypedRequestCase { "Return_none_named", true, "Generate MIDI for the verse", "Chord Progression" }),
+INSTANTIATE_TEST_SUITE_P (
+    Texts, TypedClipRequest,
+    ::testing::Values (TypedRequestCase { "Return_drum_pattern", true, "write a drum pattern", "Drum Pattern" },
+                       TypedRequestCase { "Send_beat", false, "Write A BEAT", "Drum Pattern" },
+                       TypedRequestCase { "Return_bassline", true, "  create a bassline in A minor  ", "Bass Line" },
+                       TypedRequestCase { "Send_bass_line", false, "write a bass line", "Bass Line" },
+                       TypedRequestCase { "Return_chords", true, "make some chords, dark", "Chord Progression" },
+                       TypedRequestCase { "Send_melody", false, "generate a melody", "Melody" },
+                       TypedRequestCase { "Return_lead", true, "write a lead pattern", "Melody" },
+                       TypedRequestCase { "Send_arpeggio", false, "write an arpeggio", "Arpeggio" },
+                       TypedRequestCase { "Return_arp", true, "make an arp pattern", "Arpeggio" },
+                       TypedRequestCase { "Return_none_named", true, "Generate MIDI for the verse",
+                                          "Chord Progression" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (MidiGeneration, ReturnWithARequestGeneratesTheClipWithTheTypedTextAsStyleNotes)
@@ -325,7 +333,8 @@ TEST_F (MidiGeneration, DialogProposesTheDetectedTempoAndKey)
 }
 
 //------------------------------------------------------------------------------
-class ClipRequestOverTheWire : public MidiGeneration, public ::testing::WithParamInterface<AIProvider> {};
+class ClipRequestOverTheWire : public MidiGeneration, public ::testing::WithParamInterface<AIProvider>
+{};
 
 TEST_P (ClipRequestOverTheWire, GoesToTheChosenProviderWithoutHistoryAndWritesTheFile)
 {
@@ -354,7 +363,8 @@ TEST_P (ClipRequestOverTheWire, GoesToTheChosenProviderWithoutHistoryAndWritesTh
     // The same request shape as the chat's, with the clip's prompt and only the request.
     const auto received = server.lastRequest();
     const auto endpoint = ai::resolveEndpoint (provider, processor.providerServices[provider]);
-    const auto expected = ai::composeConversationRequest (endpoint, storedKey, midi::buildMidiSystemPrompt ("EDM / Electronic"), {}, request);
+    const auto expected = ai::composeConversationRequest (
+        endpoint, storedKey, midi::buildMidiSystemPrompt ("EDM / Electronic"), {}, request);
     EXPECT_EQ ("http://127.0.0.1:" + std::to_string (server.port()) + received.target, expected.url.toStdString());
     EXPECT_EQ (received.body, expected.body.toStdString());
     EXPECT_EQ (testing_support::turnsOf (juce::JSON::parse (juce::String (received.body)), provider).size(), 1u);
@@ -366,13 +376,15 @@ TEST_P (ClipRequestOverTheWire, GoesToTheChosenProviderWithoutHistoryAndWritesTh
     const auto file = clips.folder.getChildFile ("drums-96bpm.mid");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (editor->chatMessages.back().content,
-               "Generated MIDI file saved to Desktop:\n**drums-96bpm.mid**\n\nDrag it into " + midi::dawName() + " to use it!");
+               "Generated MIDI file saved to Desktop:\n**drums-96bpm.mid**\n\nDrag it into " + midi::dawName()
+                   + " to use it!");
     EXPECT_EQ (editor->chatMessages.back().attachedFile, file);
 }
 
 INSTANTIATE_TEST_SUITE_P (Providers, ClipRequestOverTheWire,
                           ::testing::Values (AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google),
-                          [] (const auto& testInfo) { return std::string (providerToText (testInfo.param).toRawUTF8()); });
+                          [] (const auto& testInfo)
+                          { return std::string (providerToText (testInfo.param).toRawUTF8()); });
 
 struct FailureCase
 {
@@ -382,9 +394,13 @@ struct FailureCase
     const char* chatText;
 };
 
-void PrintTo (const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ClipRequestFailure : public MidiGeneration, public ::testing::WithParamInterface<FailureCase> {};
+class ClipRequestFailure : public MidiGeneration, public ::testing::WithParamInterface<FailureCase>
+{};
 
 TEST_P (ClipRequestFailure, IsReportedAndEndsTheWaitingState)
 {
@@ -399,11 +415,15 @@ TEST_P (ClipRequestFailure, IsReportedAndEndsTheWaitingState)
     EXPECT_TRUE (clips.folder.findChildFiles (juce::File::findFiles, true).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Replies, ClipRequestFailure, ::testing::Values (
-    FailureCase { "Refused", { 401, replies::openAIError ("bad key") }, "Error: 401", "API Error (code 401)" },
-    FailureCase { "Unparsable", { 200, "{\"choices\":[]}" }, "Parse error", "Error parsing AI response" },
-    FailureCase { "NoNotes", { 200, replies::openAIAnswer ("I cannot write MIDI.") }, "Invalid MIDI data",
-                  "Sorry, I couldn't generate valid MIDI data. Here's what I received:\n\nI cannot write MIDI." }),
+INSTANTIATE_TEST_SUITE_P (
+    Replies, ClipRequestFailure,
+    ::testing::Values (
+        FailureCase { "Refused", { 401, replies::openAIError ("bad key") }, "Error: 401", "API Error (code 401)" },
+        FailureCase { "Unparsable", { 200, "{\"choices\":[]}" }, "Parse error", "Error parsing AI response" },
+        FailureCase { "NoNotes",
+                      { 200, replies::openAIAnswer ("I cannot write MIDI.") },
+                      "Invalid MIDI data",
+                      "Sorry, I couldn't generate valid MIDI data. Here's what I received:\n\nI cannot write MIDI." }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (MidiGeneration, NoConnectionIsReportedAsStatusZero)
@@ -412,7 +432,8 @@ TEST_F (MidiGeneration, NoConnectionIsReportedAsStatusZero)
     editor->executeGenerateMidi ("Generate a 4-bar melody in C Major at 120 BPM");
     ASSERT_TRUE (waitForReply (10000));
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
-    EXPECT_EQ (editor->chatMessages.back().content, "API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
+    EXPECT_EQ (editor->chatMessages.back().content,
+               "API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
 }
 
 //------------------------------------------------------------------------------
@@ -420,8 +441,9 @@ TEST_F (MidiGeneration, NamedStyleIsResearchedOnTheWorkerWithTheUsersSearchKey)
 {
     processor.webSearchKey = "tvly-user-key";
     processor.webSearchBaseUrl = server.baseUrl();
-    server.replyTo ("/search", { 200, replies::webSearchAnswer ("q", "Lush pads, 104 BPM.", { { "T", "Broken beats." } }),
-                                 "application/json", 400 });
+    server.replyTo ("/search",
+                    { 200, replies::webSearchAnswer ("q", "Lush pads, 104 BPM.", { { "T", "Broken beats." } }),
+                      "application/json", 400 });
     server.replyTo ("/v1/chat/completions", { 200, replies::openAIAnswer (drumAnswer) });
 
     editor->executeGenerateMidi ("Generate a 4-bar melody like Velmora Tide, please");
@@ -436,12 +458,15 @@ TEST_F (MidiGeneration, NamedStyleIsResearchedOnTheWorkerWithTheUsersSearchKey)
 
     const auto search = server.requests()[0];
     EXPECT_EQ (search.header ("authorization"), "Bearer tvly-user-key");
-    EXPECT_EQ (search.body, ai::buildWebSearchBody ("Velmora music style characteristics tempo rhythm melody production", 3).toStdString());
+    EXPECT_EQ (
+        search.body,
+        ai::buildWebSearchBody ("Velmora music style characteristics tempo rhythm melody production", 3).toStdString());
 
     const auto prompt = testing_support::systemPromptOf (lastBodyAt ("/v1/chat/completions"), AIProvider::OpenAI);
     EXPECT_TRUE (prompt.endsWith ("\n\n## STYLE RESEARCH FROM WEB\n## Velmora Style Research\nLush pads, 104 BPM.\n\n"
                                   "Source 1: Broken beats.\n\nUse this research to accurately match Velmora's style "
-                                  "characteristics (tempo, rhythm, note patterns, intervals, mood).")) << prompt;
+                                  "characteristics (tempo, rhythm, note patterns, intervals, mood)."))
+        << prompt;
     EXPECT_EQ (editor->statusLabel.getText(), "MIDI saved!");
 }
 
@@ -460,7 +485,8 @@ TEST_F (MidiGeneration, WithoutASearchKeyOrAfterAFailedSearchTheRequestGoesOnWit
 
         const auto sent = server.requests().size() - before;
         EXPECT_EQ (sent, juce::String (key).isEmpty() ? 1u : 2u) << key;
-        const auto prompt = testing_support::systemPromptOf (juce::JSON::parse (juce::String (server.lastRequest().body)), AIProvider::OpenAI);
+        const auto prompt = testing_support::systemPromptOf (
+            juce::JSON::parse (juce::String (server.lastRequest().body)), AIProvider::OpenAI);
         EXPECT_EQ (prompt, midi::buildMidiSystemPrompt (editor->styleSelector.getText())) << key;
         EXPECT_EQ (editor->statusLabel.getText(), "MIDI saved!");
     }
@@ -505,20 +531,23 @@ TEST_F (MidiGeneration, TheSavedClipsBubbleIsDraggedAsItsFile)
     testing_support::savePng (image, "midi-clip-bubble.png");
 
     juce::Array<juce::File> dragged;
-    bubble->startExternalFileDrag = [&dragged] (const juce::File& f) { dragged.add (f); };
+    bubble->startExternalFileDrag = [&dragged] (const juce::File& f)
+    {
+        dragged.add (f);
+    };
 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto dragTo = [&] (juce::Point<float> at)
     {
         const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bubble, bubble, now,
-                                 { 20.0f, 20.0f }, now, 1, true);
+        return juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, bubble, bubble, now, { 20.0f, 20.0f },
+                                 now, 1, true);
     };
 
-    bubble->mouseDrag (dragTo ({ 21.0f, 21.0f }));     // a wobble is no drag
+    bubble->mouseDrag (dragTo ({ 21.0f, 21.0f })); // a wobble is no drag
     EXPECT_TRUE (dragged.isEmpty());
     bubble->mouseDrag (dragTo ({ 40.0f, 30.0f }));
-    bubble->mouseDrag (dragTo ({ 60.0f, 40.0f }));     // one drag per press
+    bubble->mouseDrag (dragTo ({ 60.0f, 40.0f })); // one drag per press
     EXPECT_EQ (dragged, juce::Array<juce::File> { file });
 
     // A file moved away since is not offered.

@@ -104,7 +104,8 @@ TEST_F (OneRequest, AMidiFileDroppedWhileAnAnswerStreamsIsRefusedBeforeItIsRead)
 
     // Dropped again once the answer has ended, it goes to the chat.
     editor->stopButton.onClick();
-    server.replyWith ({ 200, replies::openAIAnswer ("Nice groove."), "application/json", 500 });   // slow enough to see the waiting state
+    server.replyWith ({ 200, replies::openAIAnswer ("Nice groove."), "application/json",
+                        500 }); // slow enough to see the waiting state
     editor->filesDropped ({ clip.getFullPathName() }, 0, 0);
     ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isProcessing; }));
     ASSERT_TRUE (waitForReply());
@@ -122,7 +123,7 @@ TEST_F (OneRequest, SendStaysRefusedWhileTheAnswerStreamsWhateverElseWasAskedFor
     startLingeringAnswer();
 
     editor->filesDropped ({ picture ("Mixer.png").getFullPathName() }, 0, 0);
-    pumpMessages (1000);   // long enough for a picture's quick reply
+    pumpMessages (1000); // long enough for a picture's quick reply
     expectTheAnswerStillStreams();
     EXPECT_FALSE (editor->sendButton.isEnabled());
 
@@ -135,7 +136,8 @@ TEST_F (OneRequest, SendStaysRefusedWhileTheAnswerStreamsWhateverElseWasAskedFor
 
     // Once stopped, Send works, and only the new answer is awaited.
     editor->stopButton.onClick();
-    server.replyTo (googlePath ("streamGenerateContent"), { 200, "", "", 0, false, {}, replies::googleStream ({ "Sure." }), 10 });
+    server.replyTo (googlePath ("streamGenerateContent"),
+                    { 200, "", "", 0, false, {}, replies::googleStream ({ "Sure." }), 10 });
     editor->sendButton.onClick();
     ASSERT_TRUE (waitForReply());
     EXPECT_EQ (server.requests().size(), 2u);
@@ -151,10 +153,26 @@ TEST_F (OneRequest, EveryKindTurnsOffTheRequestButtonsUntilItEnds)
     editor->midiClipFolder = files.folder;
 
     const std::vector<std::pair<const char*, std::function<void()>>> starts {
-        { "chat", [this] { editor->callOpenAI ("Hello?"); } },
-        { "picture", [this] { editor->callOpenAIWithImage ("Look", "iVBORw0KGgo=", "image/png"); } },
-        { "MIDI clip", [this] { editor->executeGenerateMidi ("Generate a 1-bar drum pattern in C Major at 96 BPM"); } },
-        { "recommendation", [this] { editor->recommendPreset(); } },
+        { "chat",
+          [this]
+          {
+              editor->callOpenAI ("Hello?");
+          } },
+        { "picture",
+          [this]
+          {
+              editor->callOpenAIWithImage ("Look", "iVBORw0KGgo=", "image/png");
+          } },
+        { "MIDI clip",
+          [this]
+          {
+              editor->executeGenerateMidi ("Generate a 1-bar drum pattern in C Major at 96 BPM");
+          } },
+        { "recommendation",
+          [this]
+          {
+              editor->recommendPreset();
+          } },
     };
 
     for (const auto& [name, start] : starts)
@@ -162,11 +180,13 @@ TEST_F (OneRequest, EveryKindTurnsOffTheRequestButtonsUntilItEnds)
         server.replyWith ({ 200, replies::openAIAnswer ("Done."), "application/json", 300 });
         start();
         EXPECT_TRUE (editor->isProcessing) << name;
-        for (auto* button : { &editor->analyzeButton, &editor->sendButton, &editor->generateMidiButton, &editor->recommendButton })
+        for (auto* button :
+             { &editor->analyzeButton, &editor->sendButton, &editor->generateMidiButton, &editor->recommendButton })
             EXPECT_FALSE (button->isEnabled()) << name << ": " << button->getButtonText();
 
         ASSERT_TRUE (waitForReply()) << name;
-        for (auto* button : { &editor->analyzeButton, &editor->sendButton, &editor->generateMidiButton, &editor->recommendButton })
+        for (auto* button :
+             { &editor->analyzeButton, &editor->sendButton, &editor->generateMidiButton, &editor->recommendButton })
             EXPECT_TRUE (button->isEnabled()) << name << ": " << button->getButtonText();
     }
 }

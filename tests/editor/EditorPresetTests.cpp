@@ -34,21 +34,20 @@ protected:
 
     void useLibrary()
     {
-        processor.presetLocations = presets::locationsForRoots ({ library.root().getChildFile ("Presets").getFullPathName() });
+        processor.presetLocations =
+            presets::locationsForRoots ({ library.root().getChildFile ("Presets").getFullPathName() });
     }
 
-    void chooseItem (int id)
-    {
-        editor->instrumentSelector.setSelectedId (id, juce::sendNotificationSync);
-    }
+    void chooseItem (int id) { editor->instrumentSelector.setSelectedId (id, juce::sendNotificationSync); }
 
     juce::var bodyOfLastRequest() const { return juce::JSON::parse (juce::String (server.lastRequest().body)); }
 
     juce::String lastChat (size_t fromEnd = 0) const
     {
         const auto& messages = editor->chatMessages;
-        return messages.size() > fromEnd ? messages[messages.size() - 1 - fromEnd].role + ": " + messages[messages.size() - 1 - fromEnd].content
-                                         : juce::String();
+        return messages.size() > fromEnd
+            ? messages[messages.size() - 1 - fromEnd].role + ": " + messages[messages.size() - 1 - fromEnd].content
+            : juce::String();
     }
 
     testing_support::PresetTree library;
@@ -65,7 +64,8 @@ TEST_F (EditorPresets, ScanFillsTheStatusLineAndTheSelector)
     EXPECT_EQ (editor->instrumentSelector.getItemId (1), 2);
 
     // The placeholder's change arrives once more, asynchronously.
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return editor->instrumentSelector.getSelectedId() == 1; }));
+    ASSERT_TRUE (
+        testing_support::pumpMessagesUntil ([this] { return editor->instrumentSelector.getSelectedId() == 1; }));
     testing_support::pumpMessages (20);
     EXPECT_TRUE (editor->selectedInstrument.isEmpty());
     EXPECT_FALSE (editor->recommendButton.isEnabled());
@@ -109,8 +109,9 @@ TEST_F (EditorPresets, ChosenInstrumentLooksReadyToRecommend)
 
 TEST_F (EditorPresets, NoPresetFoldersLeaveTheSelectorEmpty)
 {
-    processor.presetLocations = presets::locationsForRoots ({ library.root().getChildFile ("Missing").getFullPathName(),
-                                                              library.root().getChildFile ("Presets/Beta/Beta 000.fxp").getFullPathName() });
+    processor.presetLocations =
+        presets::locationsForRoots ({ library.root().getChildFile ("Missing").getFullPathName(),
+                                      library.root().getChildFile ("Presets/Beta/Beta 000.fxp").getFullPathName() });
     openOnLibrary();
 
     EXPECT_TRUE (editor->installedPresets.empty());
@@ -157,10 +158,13 @@ struct RoutingCase
     std::string reply;
 };
 
-void PrintTo (const RoutingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RoutingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class RecommendationRouting : public EditorPresets,
-                              public ::testing::WithParamInterface<RoutingCase> {};
+class RecommendationRouting : public EditorPresets, public ::testing::WithParamInterface<RoutingCase>
+{};
 
 TEST_P (RecommendationRouting, GoesToTheChosenProviderAndShowsTheAnswer)
 {
@@ -185,7 +189,8 @@ TEST_P (RecommendationRouting, GoesToTheChosenProviderAndShowsTheAnswer)
     EXPECT_EQ (turns[0].second, "Which presets from my list do you recommend?");
 
     const auto system = testing_support::systemPromptOf (body, c.provider);
-    EXPECT_TRUE (system.contains ("The user has these presets available on their system for Acme:\n- Lead 000 (Leads)\n"));
+    EXPECT_TRUE (
+        system.contains ("The user has these presets available on their system for Acme:\n- Lead 000 (Leads)\n"));
     EXPECT_TRUE (system.contains ("- Pad 019 (Pads)\n\n\n"));
     EXPECT_TRUE (system.contains ("Explain why it's good for EDM / Electronic"));
     EXPECT_FALSE (system.contains ("I searched the web"));
@@ -205,14 +210,17 @@ TEST_P (RecommendationRouting, GoesToTheChosenProviderAndShowsTheAnswer)
     EXPECT_FALSE (editor->isTimerRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, RecommendationRouting, ::testing::Values (
-    RoutingCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization",
-                  std::string ("Bearer ") + ConversationFixture::storedKey, replies::openAIAnswer ("Layer Pad 003 under Lead 012.") },
-    RoutingCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key",
-                  ConversationFixture::storedKey, replies::anthropicAnswer ("Layer Pad 003 under Lead 012.") },
-    RoutingCase { "Google", AIProvider::Google, "/v1beta/models/test-model-7:generateContent", "x-goog-api-key",
-                  ConversationFixture::storedKey, replies::googleAnswer ("Layer Pad 003 under Lead 012.") }
-));
+INSTANTIATE_TEST_SUITE_P (
+    Providers, RecommendationRouting,
+    ::testing::Values (RoutingCase { "OpenAI", AIProvider::OpenAI, "/v1/chat/completions", "authorization",
+                                     std::string ("Bearer ") + ConversationFixture::storedKey,
+                                     replies::openAIAnswer ("Layer Pad 003 under Lead 012.") },
+                       RoutingCase { "Anthropic", AIProvider::Anthropic, "/v1/messages", "x-api-key",
+                                     ConversationFixture::storedKey,
+                                     replies::anthropicAnswer ("Layer Pad 003 under Lead 012.") },
+                       RoutingCase { "Google", AIProvider::Google, "/v1beta/models/test-model-7:generateContent",
+                                     "x-goog-api-key", ConversationFixture::storedKey,
+                                     replies::googleAnswer ("Layer Pad 003 under Lead 012.") }));
 
 //------------------------------------------------------------------------------
 TEST_F (EditorPresets, ErrorsAndRefusals)
@@ -234,7 +242,9 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
     EXPECT_EQ (editor->statusLabel.getText(), "Searching web for preset info...");
     EXPECT_FALSE (editor->recommendButton.isEnabled());
     ASSERT_TRUE (waitForReply());
-    EXPECT_EQ (lastChat(), "assistant: API Error (code 401)\nThe provider says: \"Incorrect API key\"\nThe key was refused: check it in Settings.");
+    EXPECT_EQ (
+        lastChat(),
+        "assistant: API Error (code 401)\nThe provider says: \"Incorrect API key\"\nThe key was refused: check it in Settings.");
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 401");
 
     // An answer without the provider's shape.
@@ -248,7 +258,8 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
     server.stop();
     editor->recommendPreset();
     ASSERT_TRUE (waitForReply (20000));
-    EXPECT_EQ (lastChat(), "assistant: API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
+    EXPECT_EQ (lastChat(),
+               "assistant: API Error (code 0)\nCould not reach " + server.baseUrl() + ": is the local server running?");
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
 }
 
@@ -256,7 +267,8 @@ TEST_F (EditorPresets, ErrorsAndRefusals)
 // awaited: the placeholder has no presets, and the end of a request does not change that.
 TEST_F (EditorPresets, RecommendStaysOffForThePlaceholderAndWhileAnyRequestRuns)
 {
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return editor->instrumentSelector.getSelectedId() == 1; }));
+    ASSERT_TRUE (
+        testing_support::pumpMessagesUntil ([this] { return editor->instrumentSelector.getSelectedId() == 1; }));
     chooseItem (2);
     server.replyWith ({ 200, replies::openAIAnswer ("Use Lead 001."), "application/json", 300 });
     editor->recommendPreset();
@@ -300,10 +312,10 @@ TEST_F (EditorPresets, ChoicesMadeWhileItRunsDoNotChangeTheRequest)
     openOnLibrary();
 
     server.replyWith ({ 200, replies::openAIAnswer ("Use Lead 001."), "application/json", 300 });
-    chooseItem (2);    // Acme
+    chooseItem (2); // Acme
     editor->recommendPreset();
 
-    chooseItem (3);    // Zed
+    chooseItem (3); // Zed
     EXPECT_FALSE (editor->recommendButton.isEnabled());
     editor->styleSelector.setSelectedId (6, juce::dontSendNotification);
 
@@ -312,7 +324,8 @@ TEST_F (EditorPresets, ChoicesMadeWhileItRunsDoNotChangeTheRequest)
 
     ASSERT_TRUE (waitForReply());
     EXPECT_EQ (server.requests().size(), 1u);
-    EXPECT_TRUE (testing_support::systemPromptOf (bodyOfLastRequest(), AIProvider::OpenAI).contains ("for Acme:\n- Lead 000"));
+    EXPECT_TRUE (
+        testing_support::systemPromptOf (bodyOfLastRequest(), AIProvider::OpenAI).contains ("for Acme:\n- Lead 000"));
     EXPECT_EQ (lastChat (1), "user: Recommend a preset for Acme that fits the style: General / Balanced");
     EXPECT_EQ (editor->statusLabel.getText(), "Zed recommendations");
 }
@@ -345,8 +358,10 @@ protected:
 
 TEST_F (RecommendationResearch, FoundResearchGoesIntoThePromptAndMarksTheAnswer)
 {
-    server.replyTo ("/search", { 200, replies::webSearchAnswer ("q", "Acme's leads suit big-room drops.",
-                                                                { { "Top Acme presets", "Lead 007 is a favourite." } }) });
+    server.replyTo ("/search",
+                    { 200,
+                      replies::webSearchAnswer ("q", "Acme's leads suit big-room drops.",
+                                                { { "Top Acme presets", "Lead 007 is a favourite." } }) });
 
     editor->recommendPreset();
     ASSERT_TRUE (waitForReply());
@@ -364,10 +379,12 @@ TEST_F (RecommendationResearch, FoundResearchGoesIntoThePromptAndMarksTheAnswer)
     EXPECT_EQ (asked[0].body.find ("tvly-search-key"), std::string::npos);
     EXPECT_EQ (asked[0].header ("authorization"), std::string ("Bearer ") + storedKey);
 
-    const auto system = testing_support::systemPromptOf (juce::JSON::parse (juce::String (asked[0].body)), AIProvider::OpenAI);
-    EXPECT_TRUE (system.contains ("I searched the web for information about Acme presets for General / Balanced style music. "
-                                  "Here's what I found:\n\n=== Web Research Summary ===\nAcme's leads suit big-room drops.\n\n"
-                                  "=== Relevant Sources ===\n- Top Acme presets: Lead 007 is a favourite.\n\n"));
+    const auto system =
+        testing_support::systemPromptOf (juce::JSON::parse (juce::String (asked[0].body)), AIProvider::OpenAI);
+    EXPECT_TRUE (
+        system.contains ("I searched the web for information about Acme presets for General / Balanced style music. "
+                         "Here's what I found:\n\n=== Web Research Summary ===\nAcme's leads suit big-room drops.\n\n"
+                         "=== Relevant Sources ===\n- Top Acme presets: Lead 007 is a favourite.\n\n"));
 
     EXPECT_EQ (lastChat(), "assistant: [Based on web research]\n\nLead 007 for the drop.");
     EXPECT_EQ (editor->statusLabel.getText(), "Acme recommendations");

@@ -41,10 +41,9 @@ protected:
 
     bool windowShowsRestoredChat()
     {
-        return pumpMessagesUntil ([this]
-        {
-            return editor->chatMessages.size() == 2 && editor->chatMessages[0].content == "Restored question";
-        });
+        return pumpMessagesUntil (
+            [this]
+            { return editor->chatMessages.size() == 2 && editor->chatMessages[0].content == "Restored question"; });
     }
 
     std::vector<juce::String> storedContents() const
@@ -66,7 +65,8 @@ TEST_F (RestoredState, TheOpenWindowShowsTheRestoredChatAndGoesOnFromIt)
     EXPECT_EQ (editor->chatList.getBubble (1)->getMessageText(), "Restored answer");
 
     editor->appendToChat ("user", "Next question");
-    EXPECT_EQ (storedContents(), (std::vector<juce::String> { "Restored question", "Restored answer", "Next question" }));
+    EXPECT_EQ (storedContents(),
+               (std::vector<juce::String> { "Restored question", "Restored answer", "Next question" }));
 }
 
 // On a host thread, and the window stores its chat before the notice arrives: the

@@ -40,9 +40,13 @@ struct ReturnCase
     bool sends;
 };
 
-void PrintTo (const ReturnCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ReturnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ReturnKeyRouting : public ChatRouting, public ::testing::WithParamInterface<ReturnCase> {};
+class ReturnKeyRouting : public ChatRouting, public ::testing::WithParamInterface<ReturnCase>
+{};
 
 TEST_P (ReturnKeyRouting, SendsTheTextAsTypedOrLeavesItAlone)
 {
@@ -75,12 +79,13 @@ TEST_P (ReturnKeyRouting, SendsTheTextAsTypedOrLeavesItAlone)
     ASSERT_TRUE (waitForReply());
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ReturnKeyRouting, ::testing::Values (
-    ReturnCase { "spaces around the text are kept", "   hello   ", false, true },
-    ReturnCase { "only spaces are sent as they are", "   ", false, true },
-    ReturnCase { "an ordinary question", "are the drums too loud?", false, true },
-    ReturnCase { "empty box does nothing", "", false, false },
-    ReturnCase { "while an answer is awaited nothing is sent", "second question", true, false }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, ReturnKeyRouting,
+    ::testing::Values (ReturnCase { "spaces around the text are kept", "   hello   ", false, true },
+                       ReturnCase { "only spaces are sent as they are", "   ", false, true },
+                       ReturnCase { "an ordinary question", "are the drums too loud?", false, true },
+                       ReturnCase { "empty box does nothing", "", false, false },
+                       ReturnCase { "while an answer is awaited nothing is sent", "second question", true, false }));
 
 TEST_F (ChatRouting, ReturnPressedInTheFocusedBoxSendsIt)
 {
@@ -146,7 +151,8 @@ TEST_F (ChatRouting, SettingsButtonAndPreferencesCommandOpenAISettings)
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return dialogOpen ("AI Settings"); }));
     EXPECT_EQ (editor->getOpenDialogs().size(), 1);
 
-    EXPECT_TRUE (editor->perform (juce::ApplicationCommandTarget::InvocationInfo (QuorvaneEditor::showSettingsCommand)));
+    EXPECT_TRUE (
+        editor->perform (juce::ApplicationCommandTarget::InvocationInfo (QuorvaneEditor::showSettingsCommand)));
     ASSERT_EQ (editor->getOpenDialogs().size(), 2);
     EXPECT_EQ (editor->getOpenDialogs()[1]->getName(), "AI Settings");
     EXPECT_TRUE (editor->statusLabel.getText() == "Ready");

@@ -53,7 +53,7 @@ TEST_F (SilentInput, AnalyzeOnceTheTrackPlaysSendsTheLiveFigures)
 {
     testing_support::playTrack (processor);
 
-    editor->analyzeButton.triggerClick();   // a click arrives through the message loop
+    editor->analyzeButton.triggerClick(); // a click arrives through the message loop
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! server.requests().empty(); }));
     ASSERT_TRUE (waitForReply());
 
@@ -64,7 +64,7 @@ TEST_F (SilentInput, AnalyzeWithAnImportedFileSendsItsFiguresAndMarksTheLiveOnes
 {
     importFile();
 
-    editor->analyzeButton.triggerClick();   // a click arrives through the message loop
+    editor->analyzeButton.triggerClick(); // a click arrives through the message loop
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([this] { return ! server.requests().empty(); }));
     ASSERT_TRUE (waitForReply());
 
@@ -72,7 +72,8 @@ TEST_F (SilentInput, AnalyzeWithAnImportedFileSendsItsFiguresAndMarksTheLiveOnes
     EXPECT_TRUE (prompt.contains ("- Live Metrics: SILENT (no signal on the track's input for the last 5 seconds"));
     EXPECT_TRUE (prompt.contains ("Review the imported audio file below"));
     EXPECT_FALSE (prompt.contains (processor.getFeatureJSON()));
-    EXPECT_TRUE (prompt.contains ("## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: demo.wav"));
+    EXPECT_TRUE (prompt.contains (
+        "## IMPORTED AUDIO FILE\nThe user has imported an audio file for analysis:\n- File: demo.wav"));
     EXPECT_TRUE (prompt.contains ("- Detected Key: A minor\n- Detected Tempo: 92 BPM"));
 }
 
@@ -95,7 +96,8 @@ TEST_F (SilentInput, TheNoticeIsNeverSentBackAsTheAIsWords)
     ASSERT_TRUE (server.waitForRequests (1));
     ASSERT_TRUE (waitForReply());
 
-    const auto turns = testing_support::turnsOf (juce::JSON::parse (juce::String (server.lastRequest().body)), AIProvider::OpenAI);
+    const auto turns =
+        testing_support::turnsOf (juce::JSON::parse (juce::String (server.lastRequest().body)), AIProvider::OpenAI);
     ASSERT_EQ (turns.size(), 1u);
     EXPECT_EQ (turns[0].second, "and now?");
 }

@@ -37,9 +37,12 @@ protected:
     void fillChat()
     {
         editor->appendToChat ("user", "Why does my chorus sound smaller than the verse?");
-        editor->appendToChat ("assistant", "HEALTH: 6\nREC1: Widen the chorus guitars to 80%\nWHY1: The verse is already wide, "
-                                           "so the chorus has nowhere to grow.", true);
-        editor->chatMessages.push_back (testing_support::chatMessage ("system", "Imported mix.wav: RMS -14.2 dB, 124 BPM, A minor"));
+        editor->appendToChat ("assistant",
+                              "HEALTH: 6\nREC1: Widen the chorus guitars to 80%\nWHY1: The verse is already wide, "
+                              "so the chorus has nowhere to grow.",
+                              true);
+        editor->chatMessages.push_back (
+            testing_support::chatMessage ("system", "Imported mix.wav: RMS -14.2 dB, 124 BPM, A minor"));
         editor->chatList.rebuildFromHistory (editor->chatMessages);
         editor->saveChatHistory();
     }
@@ -56,7 +59,7 @@ TEST_F (EditorSnapshot, WindowWithAConversation)
     // Window background around and between the controls.
     EXPECT_EQ (image.getPixelAt (4, 4), Colors::background);
     EXPECT_EQ (image.getPixelAt (300, 135), Colors::background);
-    EXPECT_EQ (image.getPixelAt (528, 695), Colors::background);   // beside the corner grip
+    EXPECT_EQ (image.getPixelAt (528, 695), Colors::background); // beside the corner grip
 
     // Action row: left part of each button, clear of its caption.
     EXPECT_TRUE (coloursNear (pixel (image, at (editor->importButton, 6, 13)), Colors::cardBg));
@@ -104,7 +107,7 @@ TEST_F (EditorSnapshot, DropHighlightReplacesTheHint)
     EXPECT_TRUE (coloursNear (image.getPixelAt (300, 135), wash, 3));
     EXPECT_TRUE (coloursNear (image.getPixelAt (10, 135), Colors::accentGreen, 10));
     EXPECT_EQ (image.getPixelAt (5, 135), Colors::background);
-    EXPECT_FALSE (hasInk (image, { 150, 677, 250, 9 }, wash));   // above the outline at y 690
+    EXPECT_FALSE (hasInk (image, { 150, 677, 250, 9 }, wash)); // above the outline at y 690
 
     // The centred text shows through the empty chat.
     EXPECT_TRUE (hasInk (image, { 175, 340, 200, 20 }, wash));
@@ -120,7 +123,8 @@ TEST_F (EditorSnapshot, LongChatShowsTheLatestMessagesAndAScrollBar)
 {
     for (int i = 0; i < 30; ++i)
         editor->appendToChat (i % 2 == 0 ? "user" : "assistant",
-                              "Message " + juce::String (i) + ": " + juce::String::repeatedString ("more words ", i % 9));
+                              "Message " + juce::String (i) + ": "
+                                  + juce::String::repeatedString ("more words ", i % 9));
 
     const auto image = snapshot ("editor-long-chat.png");
 
@@ -152,8 +156,10 @@ TEST_F (EditorSnapshot, EmojiAndCjkShowInTheChatAndTheInputBox)
     figures.bpm = 92.0f;
     figures.keyRoot = 9;
     figures.isMinor = true;
-    const auto importLine = analysis::offlineChatText (juce::String (juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3.wav")), 183.4, figures);
-    const juce::String mixed (juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe2\x9c\x93"));
+    const auto importLine = analysis::offlineChatText (
+        juce::String (juce::CharPointer_UTF8 ("\xe6\xb7\xb7\xe9\x9f\xb3.wav")), 183.4, figures);
+    const juce::String mixed (
+        juce::CharPointer_UTF8 ("\xf0\x9f\x93\x81 caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe2\x9c\x93"));
     editor->chatMessages.push_back (testing_support::chatMessage ("system", importLine));
     editor->chatMessages.push_back (testing_support::chatMessage ("assistant", "**" + mixed + "**\n- " + mixed));
     editor->chatList.rebuildFromHistory (editor->chatMessages);

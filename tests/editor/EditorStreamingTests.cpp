@@ -9,7 +9,8 @@ using testing_support::FakeProviderServer;
 using testing_support::pumpMessagesUntil;
 namespace replies = testing_support::provider_replies;
 
-const std::vector<juce::String> answerPieces { "## Low end\n", "Cut **2 dB** at 250 Hz", " on the bass bus.\n", "- Then widen the pads." };
+const std::vector<juce::String> answerPieces { "## Low end\n", "Cut **2 dB** at 250 Hz", " on the bass bus.\n",
+                                               "- Then widen the pads." };
 const juce::String wholeAnswer = "## Low end\nCut **2 dB** at 250 Hz on the bass bus.\n- Then widen the pads.";
 
 class EditorStreaming : public ConversationFixture
@@ -28,12 +29,14 @@ protected:
 
     bool waitForBubbleText (const juce::String& text)
     {
-        return pumpMessagesUntil ([&] { return pendingBubble() != nullptr && pendingBubble()->getMessageText() == text; }, 5000);
+        return pumpMessagesUntil (
+            [&] { return pendingBubble() != nullptr && pendingBubble()->getMessageText() == text; }, 5000);
     }
 
     // An answer that shows shownText and would then go on for half a minute before its
     // last endEvents events.
-    void startLingeringAnswer (AIProvider provider, std::vector<std::string> events, size_t endEvents, const juce::String& shownText)
+    void startLingeringAnswer (AIProvider provider, std::vector<std::string> events, size_t endEvents,
+                               const juce::String& shownText)
     {
         useProvider (provider);
         events.insert (events.end() - (std::ptrdiff_t) endEvents, 300, ": still thinking\n\n");
@@ -52,9 +55,13 @@ struct ProviderCase
     std::string (*whole) (const juce::String&);
 };
 
-void PrintTo (const ProviderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ProviderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class StreamedAnswerInTheWindow : public EditorStreaming, public ::testing::WithParamInterface<ProviderCase> {};
+class StreamedAnswerInTheWindow : public EditorStreaming, public ::testing::WithParamInterface<ProviderCase>
+{};
 
 TEST_P (StreamedAnswerInTheWindow, GrowsItsBubbleAndStoresWhatAWholeAnswerWould)
 {
@@ -103,10 +110,13 @@ TEST_P (StreamedAnswerInTheWindow, GrowsItsBubbleAndStoresWhatAWholeAnswerWould)
     EXPECT_EQ (editor->chatMessages[1].content, wholeAnswer);
 }
 
-INSTANTIATE_TEST_SUITE_P (Providers, StreamedAnswerInTheWindow, ::testing::Values (
-    ProviderCase { "OpenAI", AIProvider::OpenAI, replies::openAIStream, replies::openAIAnswer },
-    ProviderCase { "Anthropic", AIProvider::Anthropic, replies::anthropicStream, replies::anthropicAnswerAfterThinking },
-    ProviderCase { "Google", AIProvider::Google, replies::googleStream, replies::googleAnswerAfterThought }),
+INSTANTIATE_TEST_SUITE_P (
+    Providers, StreamedAnswerInTheWindow,
+    ::testing::Values (ProviderCase { "OpenAI", AIProvider::OpenAI, replies::openAIStream, replies::openAIAnswer },
+                       ProviderCase { "Anthropic", AIProvider::Anthropic, replies::anthropicStream,
+                                      replies::anthropicAnswerAfterThinking },
+                       ProviderCase { "Google", AIProvider::Google, replies::googleStream,
+                                      replies::googleAnswerAfterThought }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //------------------------------------------------------------------------------
@@ -114,24 +124,28 @@ INSTANTIATE_TEST_SUITE_P (Providers, StreamedAnswerInTheWindow, ::testing::Value
 TEST_F (EditorStreaming, WindowWhileAnAnswerStreamsIn)
 {
     useProvider (AIProvider::Google);
-    auto events = replies::googleStream ({ "# Mix check\nHEALTH: 7\n## Low end\n",
-                                           "The kick and bass **fight around 60 Hz**; the pads are *a little* wide.\n",
-                                           "1. Cut **2 dB** at 250 Hz with `EQ Eight`\n2. Add a *gentle* shelf above 8 kHz\n",
-                                           "| Band | Now | Target |\n|---|---|---|\n| Low | -9 dB | -12 dB |\n", "never shown" });
+    auto events =
+        replies::googleStream ({ "# Mix check\nHEALTH: 7\n## Low end\n",
+                                 "The kick and bass **fight around 60 Hz**; the pads are *a little* wide.\n",
+                                 "1. Cut **2 dB** at 250 Hz with `EQ Eight`\n2. Add a *gentle* shelf above 8 kHz\n",
+                                 "| Band | Now | Target |\n|---|---|---|\n| Low | -9 dB | -12 dB |\n", "never shown" });
     events.insert (events.end() - 1, 300, ": still thinking\r\n\r\n");
     server.replyWith (slowStream (events, 60));
 
     editor->callOpenAI ("How does the mix sit?");
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return pendingBubble() != nullptr && pendingBubble()->getMessageText().contains ("| Low |"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil (
+        [this] { return pendingBubble() != nullptr && pendingBubble()->getMessageText().contains ("| Low |"); }, 5000));
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     testing_support::savePng (image, "editor-streaming.png");
 
     // Stop, in red, where Send was; the growing answer is in view.
     const auto stop = editor->stopButton.getBounds();
-    EXPECT_TRUE (testing_support::coloursNear (image.getPixelAt (stop.getX() + 4, stop.getCentreY()), Colors::accentRed, 60));
+    EXPECT_TRUE (
+        testing_support::coloursNear (image.getPixelAt (stop.getX() + 4, stop.getCentreY()), Colors::accentRed, 60));
     auto& list = editor->chatList;
-    const auto bubbleBottom = list.getLocalPoint (pendingBubble(), juce::Point<int> (0, pendingBubble()->getHeight())).y;
+    const auto bubbleBottom =
+        list.getLocalPoint (pendingBubble(), juce::Point<int> (0, pendingBubble()->getHeight())).y;
     EXPECT_LE (bubbleBottom + 8, list.getHeight());
     EXPECT_EQ (pendingBubble()->getHeight(), pendingBubble()->getPreferredHeight (pendingBubble()->getWidth()));
 
@@ -141,7 +155,8 @@ TEST_F (EditorStreaming, WindowWhileAnAnswerStreamsIn)
 
 TEST_F (EditorStreaming, StopEndsTheAnswerAtOnceAndKeepsWhatArrivedMarked)
 {
-    startLingeringAnswer (AIProvider::Anthropic, replies::anthropicStream ({ "Cut 2 dB", " at 250 Hz" }), 3, "Cut 2 dB at 250 Hz");
+    startLingeringAnswer (AIProvider::Anthropic, replies::anthropicStream ({ "Cut 2 dB", " at 250 Hz" }), 3,
+                          "Cut 2 dB at 250 Hz");
 
     editor->stopButton.onClick();
 
@@ -167,13 +182,15 @@ TEST_F (EditorStreaming, StopEndsTheAnswerAtOnceAndKeepsWhatArrivedMarked)
 TEST_F (EditorStreaming, ABrokenStreamKeepsWhatArrivedAndAddsTheErrorReport)
 {
     useProvider (AIProvider::OpenAI);
-    server.replyWith (slowStream (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB", " at 250 Hz" }), 2), 30, true));
+    server.replyWith (
+        slowStream (replies::withoutEnd (replies::openAIStream ({ "Cut 2 dB", " at 250 Hz" }), 2), 30, true));
 
     editor->callOpenAI ("And then?");
     ASSERT_TRUE (waitForReply());
 
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 0");
-    EXPECT_EQ (editor->chatMessages.back().content, "Cut 2 dB at 250 Hz\n\nAPI Error (code 0)\nThe answer broke off: try again.");
+    EXPECT_EQ (editor->chatMessages.back().content,
+               "Cut 2 dB at 250 Hz\n\nAPI Error (code 0)\nThe answer broke off: try again.");
 }
 
 TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
@@ -187,8 +204,9 @@ TEST_F (EditorStreaming, AProviderErrorInTheMiddleReportsItsCode)
     ASSERT_TRUE (waitForReply());
 
     EXPECT_EQ (editor->statusLabel.getText(), "Error: 529");
-    EXPECT_EQ (editor->chatMessages.back().content,
-               "Cut 2 dB\n\nAPI Error (code 529)\nThe provider says: \"Overloaded\"\nThe provider is busy: try again in a moment.");
+    EXPECT_EQ (
+        editor->chatMessages.back().content,
+        "Cut 2 dB\n\nAPI Error (code 529)\nThe provider says: \"Overloaded\"\nThe provider is busy: try again in a moment.");
 }
 
 // Closing the window stops the answer as the Stop button does: the question keeps what
@@ -229,7 +247,8 @@ TEST_F (EditorStreaming, ALongChatSendsItsNewestTurnsAndSaysSoOnce)
     processor.providerServices[AIProvider::OpenAI].contextChars = 40000;
     server.replyWith ({ 200, replies::openAIAnswer ("ok") });
 
-    const auto longText = juce::String::repeatedString ("The kick and the bass fight around 60 Hz. ", 100);   // 4,200 characters
+    const auto longText =
+        juce::String::repeatedString ("The kick and the bass fight around 60 Hz. ", 100); // 4,200 characters
     for (int i = 0; i < 20; ++i)
         editor->appendToChat (i % 2 == 0 ? "user" : "assistant", juce::String (i) + ": " + longText);
 
@@ -243,7 +262,7 @@ TEST_F (EditorStreaming, ALongChatSendsItsNewestTurnsAndSaysSoOnce)
     EXPECT_LT (turns.size(), 21u);
     EXPECT_EQ (turns.back().second, "What now?");
     EXPECT_EQ (turns.front().first, "user");
-    EXPECT_TRUE (turns[turns.size() - 2].second.startsWith ("19: "));   // the newest earlier turn
+    EXPECT_TRUE (turns[turns.size() - 2].second.startsWith ("19: ")); // the newest earlier turn
 
     int sent = prompt.length();
     for (const auto& turn : turns)

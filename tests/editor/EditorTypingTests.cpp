@@ -104,7 +104,7 @@ TEST_F (TypingWhileAnswering, EmptyingTheBoxTakesTheQueuedQuestionBack)
 
     editor->inputEditor.selectAll();
     window().press (juce::KeyPress (juce::KeyPress::backspaceKey));
-    pumpMessages (10);   // the box reports changes through a message of its own
+    pumpMessages (10); // the box reports changes through a message of its own
     EXPECT_FALSE (editor->queuedNote.isVisible());
 
     ASSERT_TRUE (waitForReply (10000));
@@ -147,9 +147,13 @@ struct EndingCase
     bool pressStop;
 };
 
-void PrintTo (const EndingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class FocusAfterAnAnswer : public TypingWhileAnswering, public ::testing::WithParamInterface<EndingCase> {};
+class FocusAfterAnAnswer : public TypingWhileAnswering, public ::testing::WithParamInterface<EndingCase>
+{};
 
 TEST_P (FocusAfterAnAnswer, ReturnsToTheInputBox)
 {
@@ -179,11 +183,17 @@ TEST_P (FocusAfterAnAnswer, ReturnsToTheInputBox)
     EXPECT_TRUE (editor->inputEditor.hasKeyboardFocus (false)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Endings, FocusAfterAnAnswer, ::testing::Values (
-    EndingCase { "an answer", { 200, replies::openAIAnswer ("Fine."), "application/json", 300 }, false },
-    EndingCase { "an error", { 500, replies::openAIError ("busy"), "application/json", 300 }, false },
-    EndingCase { "Stop", {}, true }),
-    [] (const auto& info) { return info.param.pressStop ? std::string ("Stop") : std::string (info.param.reply.status == 200 ? "Answer" : "Error"); });
+INSTANTIATE_TEST_SUITE_P (
+    Endings, FocusAfterAnAnswer,
+    ::testing::Values (
+        EndingCase { "an answer", { 200, replies::openAIAnswer ("Fine."), "application/json", 300 }, false },
+        EndingCase { "an error", { 500, replies::openAIError ("busy"), "application/json", 300 }, false },
+        EndingCase { "Stop", {}, true }),
+    [] (const auto& info)
+    {
+        return info.param.pressStop ? std::string ("Stop")
+                                    : std::string (info.param.reply.status == 200 ? "Answer" : "Error");
+    });
 
 TEST_F (TypingWhileAnswering, NoFocusIsTakenFromAnOpenDialog)
 {

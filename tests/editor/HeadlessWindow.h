@@ -78,7 +78,10 @@ public:
     juce::Array<juce::KeyPress> unusedKeys;
 
 private:
-    juce::ComponentPeer* createNewPeer (int windowStyle, void*) override { return new HeadlessPeer (*this, windowStyle); }
+    juce::ComponentPeer* createNewPeer (int windowStyle, void*) override
+    {
+        return new HeadlessPeer (*this, windowStyle);
+    }
 };
 
 // A typed character as a keyboard delivers it.

@@ -15,9 +15,13 @@ struct AdmissionCase
     const char* statusText;
 };
 
-void PrintTo (const AdmissionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const AdmissionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class RequestAdmission : public ::testing::TestWithParam<AdmissionCase> {};
+class RequestAdmission : public ::testing::TestWithParam<AdmissionCase>
+{};
 
 TEST_P (RequestAdmission, OneAtATimeWithTheReasonShown)
 {
@@ -27,24 +31,33 @@ TEST_P (RequestAdmission, OneAtATimeWithTheReasonShown)
     EXPECT_EQ (decision.statusText, juce::String (c.statusText));
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, RequestAdmission, ::testing::Values (
-    AdmissionCase { "idle, a question", std::nullopt, Kind::chat, true, "" },
-    AdmissionCase { "idle, a clip", std::nullopt, Kind::midiGeneration, true, "" },
-    AdmissionCase { "a picture while an answer streams", Kind::chat, Kind::image, false,
-                    "Picture not sent: an answer is still arriving (Stop ends it)" },
-    AdmissionCase { "a MIDI file while an answer streams", Kind::chat, Kind::midiFileAnalysis, false,
-                    "MIDI file not sent: an answer is still arriving (Stop ends it)" },
-    AdmissionCase { "a question while a MIDI file's answer streams", Kind::midiFileAnalysis, Kind::chat, false,
-                    "Message not sent: an answer is still arriving (Stop ends it)" },
-    AdmissionCase { "a question while a picture is looked at", Kind::image, Kind::chat, false,
-                    "Message not sent: the picture is still being looked at" },
-    AdmissionCase { "a second picture", Kind::image, Kind::image, false,
-                    "Picture not sent: the picture is still being looked at" },
-    AdmissionCase { "a recommendation while a clip is written", Kind::midiGeneration, Kind::presetRecommendation, false,
-                    "Recommendation not requested: a MIDI clip is still being written" },
-    AdmissionCase { "a clip while presets are recommended", Kind::presetRecommendation, Kind::midiGeneration, false,
-                    "MIDI clip not requested: presets are still being recommended" }),
-    [] (const auto& info) { auto name = std::string (info.param.name); for (auto& ch : name) if (! std::isalnum ((unsigned char) ch)) ch = '_'; return name; });
+INSTANTIATE_TEST_SUITE_P (
+    Table, RequestAdmission,
+    ::testing::Values (
+        AdmissionCase { "idle, a question", std::nullopt, Kind::chat, true, "" },
+        AdmissionCase { "idle, a clip", std::nullopt, Kind::midiGeneration, true, "" },
+        AdmissionCase { "a picture while an answer streams", Kind::chat, Kind::image, false,
+                        "Picture not sent: an answer is still arriving (Stop ends it)" },
+        AdmissionCase { "a MIDI file while an answer streams", Kind::chat, Kind::midiFileAnalysis, false,
+                        "MIDI file not sent: an answer is still arriving (Stop ends it)" },
+        AdmissionCase { "a question while a MIDI file's answer streams", Kind::midiFileAnalysis, Kind::chat, false,
+                        "Message not sent: an answer is still arriving (Stop ends it)" },
+        AdmissionCase { "a question while a picture is looked at", Kind::image, Kind::chat, false,
+                        "Message not sent: the picture is still being looked at" },
+        AdmissionCase { "a second picture", Kind::image, Kind::image, false,
+                        "Picture not sent: the picture is still being looked at" },
+        AdmissionCase { "a recommendation while a clip is written", Kind::midiGeneration, Kind::presetRecommendation,
+                        false, "Recommendation not requested: a MIDI clip is still being written" },
+        AdmissionCase { "a clip while presets are recommended", Kind::presetRecommendation, Kind::midiGeneration, false,
+                        "MIDI clip not requested: presets are still being recommended" }),
+    [] (const auto& info)
+    {
+        auto name = std::string (info.param.name);
+        for (auto& ch : name)
+            if (! std::isalnum ((unsigned char) ch))
+                ch = '_';
+        return name;
+    });
 
 // With one request at a time, a request button left on would only refuse its click.
 TEST (RequestKindTable, EveryKindTurnsOffEveryRequestButtonAndOnlyStreamedAnswersStop)

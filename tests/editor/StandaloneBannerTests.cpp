@@ -36,7 +36,8 @@ TEST (StandaloneBanner, SaysHowToPickAndUnmuteAnInput)
     bar.setBounds (content.getLocalBounds());
 
     ASSERT_TRUE (StandaloneBanner::explainMutedInput (content));
-    EXPECT_EQ (bar.label.getText(), "Input muted (avoids feedback): Settings..., choose the Input, untick \"Mute audio input\"");
+    EXPECT_EQ (bar.label.getText(),
+               "Input muted (avoids feedback): Settings..., choose the Input, untick \"Mute audio input\"");
 
     juce::Image shot (juce::Image::RGB, 550, 30, true);
     {
@@ -65,7 +66,7 @@ TEST (StandaloneBanner, TheWindowExplainsItInTheStandaloneOnly)
     for (const auto wrapper : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
     {
         testing_support::ScratchFolder settings;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);   // as the plug-in's wrapper does
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper); // as the plug-in's wrapper does
         QuorvaneProcessor processor (settings.folder);
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.presetLocations.roots.clear();

@@ -90,11 +90,14 @@ TEST_F (TwoInstances, EachAnswerLandsInTheInstanceThatAsked)
 {
     askBothAtOnce();
 
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return ! drums.editor->isProcessing && ! vocals.editor->isProcessing; }, 10000));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([this] { return ! drums.editor->isProcessing && ! vocals.editor->isProcessing; }, 10000));
     pumpMessages (100);
 
-    EXPECT_EQ (drums.chatTexts(), (std::vector<juce::String> { "user: How is the kick?", "assistant: Tighten the kick at 60 Hz." }));
-    EXPECT_EQ (vocals.chatTexts(), (std::vector<juce::String> { "user: Are the vocals harsh?", "assistant: De-ess around 7 kHz." }));
+    EXPECT_EQ (drums.chatTexts(),
+               (std::vector<juce::String> { "user: How is the kick?", "assistant: Tighten the kick at 60 Hz." }));
+    EXPECT_EQ (vocals.chatTexts(),
+               (std::vector<juce::String> { "user: Are the vocals harsh?", "assistant: De-ess around 7 kHz." }));
 
     // What each host project stores is its own conversation only.
     for (const auto* instance : { &drums, &vocals })
@@ -128,7 +131,8 @@ TEST_F (TwoInstances, ClosingOneWindowLeavesTheOtherAnswerAlone)
     const auto drumsStored = drums.processor.chatHistory.get();
 
     ASSERT_TRUE (pumpMessagesUntil ([this] { return ! vocals.editor->isProcessing; }, 10000));
-    EXPECT_EQ (vocals.chatTexts(), (std::vector<juce::String> { "user: Are the vocals harsh?", "assistant: De-ess around 7 kHz." }));
+    EXPECT_EQ (vocals.chatTexts(),
+               (std::vector<juce::String> { "user: Are the vocals harsh?", "assistant: De-ess around 7 kHz." }));
 
     // The closed window's answer would have ended by now; it went nowhere.
     pumpMessages (800);
@@ -136,7 +140,9 @@ TEST_F (TwoInstances, ClosingOneWindowLeavesTheOtherAnswerAlone)
     EXPECT_EQ (vocals.chatTexts().size(), 2u);
 
     drums.editor = std::make_unique<QuorvaneEditor> (drums.processor);
-    EXPECT_EQ (drums.chatTexts(), (std::vector<juce::String> { "user: How is the kick?", "assistant: " + juce::String (ai::stoppedMark) }));
+    EXPECT_EQ (
+        drums.chatTexts(),
+        (std::vector<juce::String> { "user: How is the kick?", "assistant: " + juce::String (ai::stoppedMark) }));
     EXPECT_FALSE (drums.editor->isProcessing);
 }
 } // namespace

@@ -33,8 +33,8 @@ inline AIProvider providerFor (uint8_t selector)
 {
     switch (selector % 3)
     {
-        case 1:  return AIProvider::Anthropic;
-        case 2:  return AIProvider::Google;
+        case 1: return AIProvider::Anthropic;
+        case 2: return AIProvider::Google;
         default: return AIProvider::OpenAI;
     }
 }
@@ -56,8 +56,8 @@ class InputFiles
 public:
     InputFiles()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("quorvane-fuzz-" + juce::String (juce::Time::currentTimeMillis())
-                                     + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
+                      .getChildFile ("quorvane-fuzz-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                     + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30))))
     {
         folder.createDirectory();
     }

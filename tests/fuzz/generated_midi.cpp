@@ -11,10 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // The name lands directly in the chosen folder.
     const auto name = midi::clipFileName (clip);
-    fuzz::require (! name.containsAnyOf ("/\\<>:\"|?*") && ! name.startsWith (".")
-                       && name == name.removeCharacters (juce::String::charToString (0x7f))
-                       && ! name.containsAnyOf (juce::String::fromUTF8 ("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f")),
-                   "the clip's file name is a plain legal name");
+    fuzz::require (
+        ! name.containsAnyOf ("/\\<>:\"|?*") && ! name.startsWith (".")
+            && name == name.removeCharacters (juce::String::charToString (0x7f))
+            && ! name.containsAnyOf (juce::String::fromUTF8 (
+                "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f")),
+        "the clip's file name is a plain legal name");
 
     const auto file = midi::buildMidiFile (clip);
     juce::MemoryOutputStream written;

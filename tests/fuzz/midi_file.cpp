@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     midi::midiStatusText (reading.outcome, reading.summary.midiNoteCount);
     if (reading.outcome == midi::MidiReadOutcome::read && reading.summary.midiNoteCount > 0)
-        midi::midiAnalysisQuestion (reading.summary, size % 2 == 0 ? midi::MidiSource::dropped : midi::MidiSource::imported);
+        midi::midiAnalysisQuestion (reading.summary,
+                                    size % 2 == 0 ? midi::MidiSource::dropped : midi::MidiSource::imported);
 
     return 0;
 }

@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (auto rating : report->ratings)
         fuzz::require (rating >= 1.0f && rating <= MixReport::ratingScale, "a rating lies on its scale");
     for (const auto& recommendation : report->recommendations)
-        fuzz::require (recommendation.action.isNotEmpty() && recommendation.reason.isNotEmpty(), "a recommendation has its action and reason");
+        fuzz::require (recommendation.action.isNotEmpty() && recommendation.reason.isNotEmpty(),
+                       "a recommendation has its action and reason");
     fuzz::require (report->detail.isNotEmpty(), "the detail is there");
 
     // The flag that marks an answer as an analysis holds for every card.
-    fuzz::require (answer.contains ("HEALTH") && answer.contains ("REC1"), "a card's answer names its score and first recommendation");
+    fuzz::require (answer.contains ("HEALTH") && answer.contains ("REC1"),
+                   "a card's answer names its score and first recommendation");
     return 0;
 }

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const ai::ErrorContext context { "http://127.0.0.1:8080/v1/chat/completions", "sk-fuzz-key-0123456789" };
     const auto report = ai::reportCompletion ((data[0] & 8) != 0 ? 401 : 529, reply, provider, false, context);
     fuzz::require (! report.chatText.contains (context.apiKey), "an error report never shows the key");
-    fuzz::require (juce::StringArray::fromLines (report.chatText).size() <= 3, "an error report is at most three lines");
+    fuzz::require (juce::StringArray::fromLines (report.chatText).size() <= 3,
+                   "an error report is at most three lines");
     return 0;
 }

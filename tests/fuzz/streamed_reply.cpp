@@ -6,25 +6,24 @@
 
 namespace
 {
-    std::vector<ai::ServerSentEvents::Event> eventsOf (const char* body, size_t size, bool inPieces)
+std::vector<ai::ServerSentEvents::Event> eventsOf (const char* body, size_t size, bool inPieces)
+{
+    ai::ServerSentEvents events;
+    std::vector<ai::ServerSentEvents::Event> all;
+
+    for (size_t position = 0; position < size;)
     {
-        ai::ServerSentEvents events;
-        std::vector<ai::ServerSentEvents::Event> all;
-
-        for (size_t position = 0; position < size;)
-        {
-            const auto piece = inPieces ? std::min (size - position, (size_t) (uint8_t) body[position] % 17 + 1)
-                                        : size;
-            for (auto& event : events.feed (body + position, piece))
-                all.push_back (std::move (event));
-            position += piece;
-        }
-
-        for (auto& event : events.finish())
+        const auto piece = inPieces ? std::min (size - position, (size_t) (uint8_t) body[position] % 17 + 1) : size;
+        for (auto& event : events.feed (body + position, piece))
             all.push_back (std::move (event));
-
-        return all;
+        position += piece;
     }
+
+    for (auto& event : events.finish())
+        all.push_back (std::move (event));
+
+    return all;
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -16,10 +16,13 @@ class Xlib
 {
 public:
     Xlib() : library (dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) {}
-    ~Xlib() { if (library != nullptr) dlclose (library); }
+    ~Xlib()
+    {
+        if (library != nullptr)
+            dlclose (library);
+    }
 
-    template <typename Function>
-    Function get (const char* name) const
+    template <typename Function> Function get (const char* name) const
     {
         return library != nullptr ? reinterpret_cast<Function> (dlsym (library, name)) : nullptr;
     }
@@ -53,7 +56,7 @@ bool usesXlibsDefaultErrorHandler (const Xlib& x11)
     using SetErrorHandler = Handler (*) (Handler);
 
     auto setErrorHandler = x11.get<SetErrorHandler> ("XSetErrorHandler");
-    const auto current = setErrorHandler (nullptr);   // installs the default, returns the one before
+    const auto current = setErrorHandler (nullptr); // installs the default, returns the one before
     setErrorHandler (current);
     return current == x11.get<Handler> ("_XDefaultError");
 }

@@ -31,9 +31,13 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
     return instance;
 }
 
-void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+void PrintTo (const Format& format, std::ostream* os)
+{
+    *os << format.name;
+}
 
-class HostedPlugin : public ::testing::TestWithParam<Format> {};
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{};
 
 TEST_P (HostedPlugin, LoadsAsAStereoEffectThatTakesMidi)
 {
@@ -113,14 +117,16 @@ juce::MemoryBlock innerBlob (const juce::String& format, const juce::MemoryBlock
     else
     {
         const auto text = hostState.toString();
-        const auto value = text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto value =
+            text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         inner.fromBase64Encoding (value);
     }
 
     return inner;
 }
 
-juce::MemoryBlock withInnerBlob (const juce::String& format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& inner)
+juce::MemoryBlock withInnerBlob (const juce::String& format, const juce::MemoryBlock& hostState,
+                                 const juce::MemoryBlock& inner)
 {
     juce::MemoryBlock result;
 
@@ -135,8 +141,10 @@ juce::MemoryBlock withInnerBlob (const juce::String& format, const juce::MemoryB
     else
     {
         const auto text = hostState.toString();
-        const auto value = text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-        const auto replaced = text.replace ("StateString> \"" + value + "\"", "StateString> \"" + inner.toBase64Encoding() + "\"");
+        const auto value =
+            text.fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto replaced =
+            text.replace ("StateString> \"" + value + "\"", "StateString> \"" + inner.toBase64Encoding() + "\"");
         result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() + 1);
     }
 
@@ -155,7 +163,8 @@ TEST_P (HostedPlugin, StateSavedFromOneInstanceRestoresIntoAnother)
     juce::MemoryBlock fresh;
     first->getStateInformation (fresh);
 
-    auto freshXml = juce::AudioProcessor::getXmlFromBinary (innerBlob (format, fresh).getData(), (int) innerBlob (format, fresh).getSize());
+    auto freshXml = juce::AudioProcessor::getXmlFromBinary (innerBlob (format, fresh).getData(),
+                                                            (int) innerBlob (format, fresh).getSize());
     ASSERT_NE (freshXml, nullptr) << fresh.toString();
     EXPECT_EQ (freshXml->getTagName(), "QuorvaneState");
     EXPECT_EQ (freshXml->getStringAttribute ("apiKey"), "");
@@ -168,7 +177,8 @@ TEST_P (HostedPlugin, StateSavedFromOneInstanceRestoresIntoAnother)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), blob);
 
-    first->setStateInformation (withInnerBlob (format, fresh, blob).getData(), (int) withInnerBlob (format, fresh, blob).getSize());
+    first->setStateInformation (withInnerBlob (format, fresh, blob).getData(),
+                                (int) withInnerBlob (format, fresh, blob).getSize());
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
     first.reset();
@@ -186,17 +196,22 @@ TEST_P (HostedPlugin, StateSavedFromOneInstanceRestoresIntoAnother)
     EXPECT_EQ (xml->getStringAttribute ("apiKey"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (
-    Format { "VST3",
-             [] { return std::make_unique<juce::VST3PluginFormat>(); },
-             [] (juce::AudioPluginFormat&) { return juce::File (QUORVANE_VST3_BUNDLE).getFullPathName(); } },
-    Format { "LV2",
-             [] { return std::make_unique<juce::LV2PluginFormat>(); },
-             [] (juce::AudioPluginFormat& format)
-             {
-                 const auto uris = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (QUORVANE_LV2_DIR).getFullPathName()), true, false);
-                 EXPECT_TRUE (uris.contains (QUORVANE_LV2_URI)) << uris.joinIntoString (", ");
-                 return juce::String (QUORVANE_LV2_URI);
-             } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
+                          ::testing::Values (Format { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
+                                                      [] (juce::AudioPluginFormat&)
+                                                      {
+                                                          return juce::File (QUORVANE_VST3_BUNDLE).getFullPathName();
+                                                      } },
+                                             Format { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
+                                                      [] (juce::AudioPluginFormat& format)
+                                                      {
+                                                          const auto uris = format.searchPathsForPlugins (
+                                                              juce::FileSearchPath (
+                                                                  juce::File (QUORVANE_LV2_DIR).getFullPathName()),
+                                                              true, false);
+                                                          EXPECT_TRUE (uris.contains (QUORVANE_LV2_URI))
+                                                              << uris.joinIntoString (", ");
+                                                          return juce::String (QUORVANE_LV2_URI);
+                                                      } }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

@@ -30,7 +30,10 @@ juce::MemoryBlock writtenBy (juce::ImageFileFormat&& format)
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock pngFile() { return writtenBy (juce::PNGImageFormat()); }
+juce::MemoryBlock pngFile()
+{
+    return writtenBy (juce::PNGImageFormat());
+}
 
 juce::MemoryBlock jpegFile()
 {
@@ -75,13 +78,17 @@ struct CodecCase
 {
     const char* name;
     juce::MemoryBlock (*file)();
-    int tolerance;            // JPEG is lossy
-    bool keepsRowsWhenCut;    // libjpeg gives the rows it has and fills in the rest
+    int tolerance;         // JPEG is lossy
+    bool keepsRowsWhenCut; // libjpeg gives the rows it has and fills in the rest
 };
 
-void PrintTo (const CodecCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const CodecCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class PictureCodecs : public ::testing::TestWithParam<CodecCase> {};
+class PictureCodecs : public ::testing::TestWithParam<CodecCase>
+{};
 
 void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance, const char* where)
 {
@@ -134,11 +141,11 @@ TEST_P (PictureCodecs, RefusesMorePixelsThanTheLimit)
     EXPECT_TRUE (image::decodePicture (file, pixels).isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PictureCodecs, ::testing::Values (
-    CodecCase { "PNG", pngFile, 0, false },
-    CodecCase { "JPEG", jpegFile, 12, true },
-    CodecCase { "GIF", gifFile, 0, false }),
-    [] (const auto& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PictureCodecs,
+                          ::testing::Values (CodecCase { "PNG", pngFile, 0, false },
+                                             CodecCase { "JPEG", jpegFile, 12, true },
+                                             CodecCase { "GIF", gifFile, 0, false }),
+                          [] (const auto& param) { return std::string (param.param.name); });
 
 TEST (PictureCodecs, AnotherFormatIsBoundedByItsHeaderAndWhatNoOneReadsIsNothing)
 {

@@ -60,14 +60,16 @@ TEST (ClipTool, AnAnswerWithoutNotesFailsWithTheInvalidOutcome)
     const auto answer = scratch.folder.getChildFile ("answer.txt");
     ASSERT_TRUE (answer.replaceWithText ("Sorry, no MIDI today."));
 
-    const auto run = runClipTool ({ answer.getFullPathName(), "--out", scratch.folder.getChildFile ("clips").getFullPathName() });
+    const auto run =
+        runClipTool ({ answer.getFullPathName(), "--out", scratch.folder.getChildFile ("clips").getFullPathName() });
     EXPECT_EQ (run.exitCode, 1u);
     EXPECT_TRUE (run.output.contains ("Invalid MIDI data"));
     EXPECT_FALSE (scratch.folder.getChildFile ("clips").exists());
 
     // JSON nested 100,000 deep overflowed the tool's stack (exit 139).
     ASSERT_TRUE (answer.replaceWithText (juce::String::repeatedString ("[", 100000)));
-    const auto deep = runClipTool ({ answer.getFullPathName(), "--out", scratch.folder.getChildFile ("clips").getFullPathName() });
+    const auto deep =
+        runClipTool ({ answer.getFullPathName(), "--out", scratch.folder.getChildFile ("clips").getFullPathName() });
     EXPECT_EQ (deep.exitCode, 1u);
     EXPECT_TRUE (deep.output.contains ("Invalid MIDI data"));
 

@@ -20,10 +20,8 @@ TEST (ClipAnswer, FencedAnswersReadLikeBareJson)
 {
     const juce::String bare = R"({"type":"melody","bpm":90,"notes":[{"noteNumber":64}]})";
 
-    for (const auto& answer : { bare,
-                                "```json\n" + bare + "\n```",
-                                "  ```\n" + bare + "\n```  \n",
-                                "```JSON\r\n" + bare + "\r\n```" })
+    for (const auto& answer :
+         { bare, "```json\n" + bare + "\n```", "  ```\n" + bare + "\n```  \n", "```JSON\r\n" + bare + "\r\n```" })
     {
         const auto clip = midi::parseGeneratedMidi (answer);
         EXPECT_EQ (clip.type, "melody") << answer;
@@ -40,7 +38,8 @@ TEST (ClipAnswer, FencedAnswersReadLikeBareJson)
 TEST (ClipAnswer, NumbersTooLongForAnIntegerAreNotIntegers)
 {
     // Read as doubles (JUCE's own reader would overflow on them).
-    const auto clip = midi::parseGeneratedMidi (answerWith (R"("bpm":77777777777777777777,"bars":1e4002222222)",
+    const auto clip = midi::parseGeneratedMidi (answerWith (
+        R"("bpm":77777777777777777777,"bars":1e4002222222)",
         R"([{"noteNumber":77777777777777777777,"startBeat":1e4002222222,"durationBeats":12345678901234567890}])"));
 
     EXPECT_EQ (clip.bpm, 120);
@@ -53,12 +52,13 @@ TEST (ClipAnswer, NumbersTooLongForAnIntegerAreNotIntegers)
 
 TEST (ClipAnswer, DefaultsAndAcceptedTypes)
 {
-    const auto clip = midi::parseGeneratedMidi (answerWith (R"("bpm":120.0,"bars":8.5)",
-        R"([{}, {"noteNumber":"61","velocity":64.0,"startBeat":1.5,"durationBeats":2}, "not a note"])"));
+    const auto clip = midi::parseGeneratedMidi (
+        answerWith (R"("bpm":120.0,"bars":8.5)",
+                    R"([{}, {"noteNumber":"61","velocity":64.0,"startBeat":1.5,"durationBeats":2}, "not a note"])"));
 
     EXPECT_EQ (clip.type, "");
-    EXPECT_EQ (clip.bpm, 120);          // 120.0 is no integer
-    EXPECT_EQ (clip.key, "");           // missing key: empty, not "C"
+    EXPECT_EQ (clip.bpm, 120); // 120.0 is no integer
+    EXPECT_EQ (clip.key, "");  // missing key: empty, not "C"
     EXPECT_FALSE (clip.isMinor);
     EXPECT_EQ (clip.bars, 4);
     ASSERT_EQ (clip.notes.size(), 3u);
@@ -68,14 +68,15 @@ TEST (ClipAnswer, DefaultsAndAcceptedTypes)
     EXPECT_EQ (clip.notes[0].startBeat, 0.0);
     EXPECT_EQ (clip.notes[0].durationBeats, 1.0);
 
-    EXPECT_EQ (clip.notes[1].noteNumber, 60);     // a string is not an integer
-    EXPECT_EQ (clip.notes[1].velocity, 100);      // nor is 64.0
+    EXPECT_EQ (clip.notes[1].noteNumber, 60); // a string is not an integer
+    EXPECT_EQ (clip.notes[1].velocity, 100);  // nor is 64.0
     EXPECT_EQ (clip.notes[1].startBeat, 1.5);
     EXPECT_EQ (clip.notes[1].durationBeats, 2.0);
 
     EXPECT_EQ (clip.notes[2].noteNumber, 60);
 
-    const auto full = midi::parseGeneratedMidi (answerWith (R"("type":"bass_line","bpm":90,"key":"F#","isMinor":true,"bars":8)"));
+    const auto full =
+        midi::parseGeneratedMidi (answerWith (R"("type":"bass_line","bpm":90,"key":"F#","isMinor":true,"bars":8)"));
     EXPECT_EQ (full.type, "bass_line");
     EXPECT_EQ (full.bpm, 90);
     EXPECT_EQ (full.key, "F#");
@@ -115,14 +116,19 @@ struct ReadBack
                 timeSignatures.push_back ({ m.getTimeStamp(), n, d });
             }
             else if (m.isNoteOnOrOff())
-                notes.push_back ({ m.getTimeStamp(), m.getChannel(), m.getNoteNumber(), (int) m.getVelocity(), m.isNoteOn() });
+                notes.push_back (
+                    { m.getTimeStamp(), m.getChannel(), m.getNoteNumber(), (int) m.getVelocity(), m.isNoteOn() });
         }
     }
 
     bool ok = false;
     juce::MidiFile file;
     std::vector<std::pair<double, double>> tempoEvents;
-    struct Signature { double tick; int numerator, denominator; };
+    struct Signature
+    {
+        double tick;
+        int numerator, denominator;
+    };
     std::vector<Signature> timeSignatures;
     std::vector<Event> notes;
 };
@@ -136,31 +142,32 @@ juce::MemoryBlock written (const juce::String& answer)
 
 TEST (ClipFile, TempoTimeSignatureTicksAndChannelAsAHostReadsThem)
 {
-    const auto bytes = written (answerWith (R"("type":"chord_progression","bpm":90)",
+    const auto bytes = written (answerWith (
+        R"("type":"chord_progression","bpm":90)",
         R"([{"noteNumber":57,"velocity":90,"startBeat":1.5,"durationBeats":0.25},{"noteNumber":60,"startBeat":0}])"));
 
     // Format 1, one track, 480 ticks per quarter note.
     ASSERT_GT (bytes.getSize(), 14u);
     const auto* raw = static_cast<const juce::uint8*> (bytes.getData());
     EXPECT_EQ (juce::String::fromUTF8 ((const char*) raw, 4), "MThd");
-    EXPECT_EQ (raw[9], 1);      // format
-    EXPECT_EQ (raw[11], 1);     // tracks
+    EXPECT_EQ (raw[9], 1);  // format
+    EXPECT_EQ (raw[11], 1); // tracks
     EXPECT_EQ (raw[12] * 256 + raw[13], 480);
 
     const ReadBack file (bytes);
     ASSERT_TRUE (file.ok);
     ASSERT_EQ (file.tempoEvents.size(), 1u);
     EXPECT_EQ (file.tempoEvents[0].first, 0.0);
-    EXPECT_NEAR (file.tempoEvents[0].second, 666666 / 1.0e6, 1.0e-9);   // 60000000 / 90, integer division
+    EXPECT_NEAR (file.tempoEvents[0].second, 666666 / 1.0e6, 1.0e-9); // 60000000 / 90, integer division
     ASSERT_EQ (file.timeSignatures.size(), 1u);
     EXPECT_EQ (file.timeSignatures[0].numerator, 4);
     EXPECT_EQ (file.timeSignatures[0].denominator, 4);
 
     ASSERT_EQ (file.notes.size(), 4u);
-    EXPECT_EQ (file.notes[0].tick, 0.0);      // in time order
+    EXPECT_EQ (file.notes[0].tick, 0.0); // in time order
     EXPECT_EQ (file.notes[0].note, 60);
     EXPECT_EQ (file.notes[0].velocity, 100);
-    EXPECT_EQ (file.notes[1].tick, 480.0);    // its default length of one beat
+    EXPECT_EQ (file.notes[1].tick, 480.0); // its default length of one beat
     EXPECT_FALSE (file.notes[1].on);
     EXPECT_EQ (file.notes[2].tick, 720.0);
     EXPECT_EQ (file.notes[2].velocity, 90);
@@ -173,17 +180,18 @@ TEST (ClipFile, TempoTimeSignatureTicksAndChannelAsAHostReadsThem)
 
 TEST (ClipFile, DrumPatternsUseChannelTenAndBytesAreMasked)
 {
-    const ReadBack file (written (answerWith (R"("type":"drum_pattern")",
-        R"([{"noteNumber":130,"velocity":300},{"noteNumber":36,"velocity":200,"startBeat":1}])")));
+    const ReadBack file (
+        written (answerWith (R"("type":"drum_pattern")",
+                             R"([{"noteNumber":130,"velocity":300},{"noteNumber":36,"velocity":200,"startBeat":1}])")));
 
     ASSERT_EQ (file.notes.size(), 4u);
     for (const auto& e : file.notes)
         EXPECT_EQ (e.channel, 10);
 
-    EXPECT_EQ (file.notes[0].note, 2);         // 130 & 127
-    EXPECT_EQ (file.notes[0].velocity, 44);    // 300's low 8 bits
+    EXPECT_EQ (file.notes[0].note, 2);      // 130 & 127
+    EXPECT_EQ (file.notes[0].velocity, 44); // 300's low 8 bits
     EXPECT_EQ (file.notes[2].note, 36);
-    EXPECT_EQ (file.notes[2].velocity, 127);   // 200 limited
+    EXPECT_EQ (file.notes[2].velocity, 127); // 200 limited
 }
 
 TEST (ClipFile, AVelocityOfZeroIsWrittenAsTheSoftestAudibleNoteOn)
@@ -193,7 +201,8 @@ TEST (ClipFile, AVelocityOfZeroIsWrittenAsTheSoftestAudibleNoteOn)
 
     for (const auto& [answered, expected] : velocities)
     {
-        const ReadBack file (written (answerWith ({}, "[{\"noteNumber\":60,\"velocity\":" + juce::String (answered) + "}]")));
+        const ReadBack file (
+            written (answerWith ({}, "[{\"noteNumber\":60,\"velocity\":" + juce::String (answered) + "}]")));
         ASSERT_EQ (file.notes.size(), 2u) << answered;
         EXPECT_TRUE (file.notes[0].on) << answered;
         EXPECT_EQ (file.notes[0].velocity, expected) << answered;
@@ -230,11 +239,11 @@ TEST (ClipFile, EventsKeepTheOrderAndNoteOffsTheSequenceGaveThem)
     using Notes = std::vector<midi::MidiNoteEvent>;
     const Notes cases[] {
         { { 60, 100, 0.0, 1.0 }, { 64, 90, 1.0, 1.0 }, { 67, 80, 2.0, 2.0 } },
-        { { 67, 80, 2.0, 2.0 }, { 64, 90, 1.0, 1.0 }, { 60, 100, 0.0, 1.0 } },       // answer order backwards
-        { { 60, 100, 0.0, 4.0 }, { 64, 100, 0.0, 4.0 }, { 67, 100, 0.0, 4.0 } },     // a chord: same ticks
-        { { 60, 100, 0.0, 4.0 }, { 60, 90, 1.0, 1.0 }, { 60, 80, 1.5, 0.25 } },      // one key restruck while it sounds
-        { { 60, 100, 1.0, 1.0 }, { 60, 90, 0.0, 1.0 }, { 60, 80, 2.0, 1.0 } },       // end of one on the start of the next
-        { { 36, 100, 0.0, 0.0 }, { 36, 100, 0.0, 0.0 }, { 38, 100, 0.5, 0.1 } },     // zero lengths, same key, same tick
+        { { 67, 80, 2.0, 2.0 }, { 64, 90, 1.0, 1.0 }, { 60, 100, 0.0, 1.0 } },   // answer order backwards
+        { { 60, 100, 0.0, 4.0 }, { 64, 100, 0.0, 4.0 }, { 67, 100, 0.0, 4.0 } }, // a chord: same ticks
+        { { 60, 100, 0.0, 4.0 }, { 60, 90, 1.0, 1.0 }, { 60, 80, 1.5, 0.25 } },  // one key restruck while it sounds
+        { { 60, 100, 1.0, 1.0 }, { 60, 90, 0.0, 1.0 }, { 60, 80, 2.0, 1.0 } },   // end of one on the start of the next
+        { { 36, 100, 0.0, 0.0 }, { 36, 100, 0.0, 0.0 }, { 38, 100, 0.5, 0.1 } }, // zero lengths, same key, same tick
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -272,9 +281,13 @@ struct HostileCase
     int tempoMicroseconds;
 };
 
-void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class HostileAnswer : public ::testing::TestWithParam<HostileCase> {};
+class HostileAnswer : public ::testing::TestWithParam<HostileCase>
+{};
 
 TEST_P (HostileAnswer, LandsInTheFolderWithSaneTiming)
 {
@@ -310,32 +323,51 @@ TEST_P (HostileAnswer, LandsInTheFolderWithSaneTiming)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Answers, HostileAnswer, ::testing::Values (
-    HostileCase { "KeyWithPathSeparators", answerWith (R"("type":"chord_progression","key":"../../../etc/x")"), "chords--120bpm.mid", 500000 },
-    HostileCase { "KeyWithBackslash", answerWith (R"("type":"bass_line","key":"A\\..\\b","isMinor":true)"), "bass-m-120bpm.mid", 500000 },
-    HostileCase { "KeyWithControlCharacter", answerWith (R"("type":"bass_line","key":"A\n")"), "bass--120bpm.mid", 500000 },
-    HostileCase { "KeyThatIsNoNoteName", answerWith (R"("type":"chord_progression","key":"H")"), "chords--120bpm.mid", 500000 },
-    HostileCase { "FlatMinorKey", answerWith (R"("type":"chord_progression","key":"Bbm","isMinor":true)"), "chords-Bbm-120bpm.mid", 500000 },
-    HostileCase { "TypeWithPath", answerWith (R"("type":"../chord_progression","key":"A")"), "generated-120bpm.mid", 500000 },
-    HostileCase { "ZeroBpm", answerWith (R"("type":"drum_pattern","bpm":0)"), "drums-120bpm.mid", 500000 },
-    HostileCase { "NegativeBpm", answerWith (R"("type":"drum_pattern","bpm":-90)"), "drums-120bpm.mid", 500000 },
-    HostileCase { "BpmTooSlowForTheTempoEvent", answerWith (R"("bpm":3)"), "generated-120bpm.mid", 500000 },
-    HostileCase { "SlowestWritableBpm", answerWith (R"("bpm":4)"), "generated-4bpm.mid", 15000000 },
-    HostileCase { "BpmTooFastForTheTempoEvent", answerWith (R"("bpm":60000001)"), "generated-120bpm.mid", 500000 },
-    HostileCase { "HugeBpm", answerWith (R"("bpm":99999999999999)"), "generated-120bpm.mid", 500000 },
-    HostileCase { "NegativeStart", answerWith ("", R"([{"noteNumber":60,"startBeat":-4,"durationBeats":1}])"), "generated-120bpm.mid", 500000 },
-    HostileCase { "NegativeDuration", answerWith ("", R"([{"noteNumber":60,"startBeat":2,"durationBeats":-1.5}])"), "generated-120bpm.mid", 500000 },
-    HostileCase { "HugeTimes", answerWith ("", R"([{"noteNumber":60,"startBeat":1e300,"durationBeats":1e308},{"noteNumber":61,"startBeat":3000000000}])"), "generated-120bpm.mid", 500000 },
-    HostileCase { "InfiniteTime", answerWith ("", R"([{"noteNumber":60,"startBeat":1e999,"durationBeats":-1e999}])"), "generated-120bpm.mid", 500000 }),
+INSTANTIATE_TEST_SUITE_P (
+    Answers, HostileAnswer,
+    ::testing::Values (
+        HostileCase { "KeyWithPathSeparators", answerWith (R"("type":"chord_progression","key":"../../../etc/x")"),
+                      "chords--120bpm.mid", 500000 },
+        HostileCase { "KeyWithBackslash", answerWith (R"("type":"bass_line","key":"A\\..\\b","isMinor":true)"),
+                      "bass-m-120bpm.mid", 500000 },
+        HostileCase { "KeyWithControlCharacter", answerWith (R"("type":"bass_line","key":"A\n")"), "bass--120bpm.mid",
+                      500000 },
+        HostileCase { "KeyThatIsNoNoteName", answerWith (R"("type":"chord_progression","key":"H")"),
+                      "chords--120bpm.mid", 500000 },
+        HostileCase { "FlatMinorKey", answerWith (R"("type":"chord_progression","key":"Bbm","isMinor":true)"),
+                      "chords-Bbm-120bpm.mid", 500000 },
+        HostileCase { "TypeWithPath", answerWith (R"("type":"../chord_progression","key":"A")"), "generated-120bpm.mid",
+                      500000 },
+        HostileCase { "ZeroBpm", answerWith (R"("type":"drum_pattern","bpm":0)"), "drums-120bpm.mid", 500000 },
+        HostileCase { "NegativeBpm", answerWith (R"("type":"drum_pattern","bpm":-90)"), "drums-120bpm.mid", 500000 },
+        HostileCase { "BpmTooSlowForTheTempoEvent", answerWith (R"("bpm":3)"), "generated-120bpm.mid", 500000 },
+        HostileCase { "SlowestWritableBpm", answerWith (R"("bpm":4)"), "generated-4bpm.mid", 15000000 },
+        HostileCase { "BpmTooFastForTheTempoEvent", answerWith (R"("bpm":60000001)"), "generated-120bpm.mid", 500000 },
+        HostileCase { "HugeBpm", answerWith (R"("bpm":99999999999999)"), "generated-120bpm.mid", 500000 },
+        HostileCase { "NegativeStart", answerWith ("", R"([{"noteNumber":60,"startBeat":-4,"durationBeats":1}])"),
+                      "generated-120bpm.mid", 500000 },
+        HostileCase { "NegativeDuration", answerWith ("", R"([{"noteNumber":60,"startBeat":2,"durationBeats":-1.5}])"),
+                      "generated-120bpm.mid", 500000 },
+        HostileCase {
+            "HugeTimes",
+            answerWith (
+                "",
+                R"([{"noteNumber":60,"startBeat":1e300,"durationBeats":1e308},{"noteNumber":61,"startBeat":3000000000}])"),
+            "generated-120bpm.mid", 500000 },
+        HostileCase { "InfiniteTime",
+                      answerWith ("", R"([{"noteNumber":60,"startBeat":1e999,"durationBeats":-1e999}])"),
+                      "generated-120bpm.mid", 500000 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ClipFile, LimitedTimesStayInPlace)
 {
-    const ReadBack file (written (answerWith ("", R"([{"noteNumber":60,"startBeat":-4,"durationBeats":1},{"noteNumber":62,"startBeat":2,"durationBeats":-1}])")));
+    const ReadBack file (written (answerWith (
+        "",
+        R"([{"noteNumber":60,"startBeat":-4,"durationBeats":1},{"noteNumber":62,"startBeat":2,"durationBeats":-1}])")));
     ASSERT_EQ (file.notes.size(), 4u);
     EXPECT_EQ (file.notes[0].tick, 0.0);
     EXPECT_EQ (file.notes[1].tick, 480.0);
-    EXPECT_EQ (file.notes[2].tick, 960.0);     // no length: the off one tick later, never before the on
+    EXPECT_EQ (file.notes[2].tick, 960.0); // no length: the off one tick later, never before the on
     EXPECT_EQ (file.notes[3].tick, 961.0);
     EXPECT_TRUE (file.notes[2].on);
     EXPECT_FALSE (file.notes[3].on);
@@ -348,25 +380,31 @@ struct NameCase
     const char* fileName;
 };
 
-void PrintTo (const NameCase& c, std::ostream* os) { *os << c.members; }
+void PrintTo (const NameCase& c, std::ostream* os)
+{
+    *os << c.members;
+}
 
-class ClipName : public ::testing::TestWithParam<NameCase> {};
+class ClipName : public ::testing::TestWithParam<NameCase>
+{};
 
 TEST_P (ClipName, TellsTypeKeyAndTempo)
 {
     EXPECT_EQ (midi::clipFileName (midi::parseGeneratedMidi (answerWith (GetParam().members))), GetParam().fileName);
 }
 
-INSTANTIATE_TEST_SUITE_P (Answers, ClipName, ::testing::Values (
-    NameCase { R"("type":"chord_progression","key":"A","isMinor":true)", "chords-Am-120bpm.mid" },
-    NameCase { R"("type":"chord_progression","key":"Am","isMinor":true)", "chords-Am-120bpm.mid" },    // never "Amm"
-    NameCase { R"("type":"bass_line","key":"Bbm","isMinor":true)", "bass-Bbm-120bpm.mid" },
-    NameCase { R"("type":"bass_line","key":"Am","isMinor":false)", "bass-Am-120bpm.mid" },
-    NameCase { R"("type":"chord_progression")", "chords--120bpm.mid" },
-    NameCase { R"("type":"drum_pattern","key":"D","bpm":90)", "drums-90bpm.mid" },
-    NameCase { R"("type":"bass_line","key":"F#","bpm":87)", "bass-F#-87bpm.mid" },
-    NameCase { R"("type":"melody","key":"E")", "generated-120bpm.mid" },
-    NameCase { R"("type":"Chord_Progression","key":"E")", "generated-120bpm.mid" }));
+INSTANTIATE_TEST_SUITE_P (
+    Answers, ClipName,
+    ::testing::Values (NameCase { R"("type":"chord_progression","key":"A","isMinor":true)", "chords-Am-120bpm.mid" },
+                       NameCase { R"("type":"chord_progression","key":"Am","isMinor":true)",
+                                  "chords-Am-120bpm.mid" }, // never "Amm"
+                       NameCase { R"("type":"bass_line","key":"Bbm","isMinor":true)", "bass-Bbm-120bpm.mid" },
+                       NameCase { R"("type":"bass_line","key":"Am","isMinor":false)", "bass-Am-120bpm.mid" },
+                       NameCase { R"("type":"chord_progression")", "chords--120bpm.mid" },
+                       NameCase { R"("type":"drum_pattern","key":"D","bpm":90)", "drums-90bpm.mid" },
+                       NameCase { R"("type":"bass_line","key":"F#","bpm":87)", "bass-F#-87bpm.mid" },
+                       NameCase { R"("type":"melody","key":"E")", "generated-120bpm.mid" },
+                       NameCase { R"("type":"Chord_Progression","key":"E")", "generated-120bpm.mid" }));
 
 TEST (ClipName, TakenNamesAreNumberedFromTheFirstChoice)
 {
@@ -378,7 +416,8 @@ TEST (ClipName, TakenNamesAreNumberedFromTheFirstChoice)
     for (int i = 0; i < 3; ++i)
         names.add (midi::writeGeneratedClip (answer, folder).file.getFileName());
 
-    EXPECT_EQ (names, juce::StringArray ({ "chords-Am-120bpm.mid", "chords-Am-120bpm-1.mid", "chords-Am-120bpm-2.mid" }));
+    EXPECT_EQ (names,
+               juce::StringArray ({ "chords-Am-120bpm.mid", "chords-Am-120bpm-1.mid", "chords-Am-120bpm-2.mid" }));
 
     // A gap is filled from the start.
     folder.getChildFile ("chords-Am-120bpm-1.mid").deleteFile();
@@ -396,7 +435,8 @@ TEST (ClipName, ALinkWhereTheClipGoesIsNeverFollowedAndTakesTheNextNumber)
     ASSERT_TRUE (outsideFile.replaceWithText ("kept"));
 
     // One link that leads nowhere yet, one to a file outside the folder.
-    ASSERT_TRUE (elsewhere.getChildFile ("planted.mid").createSymbolicLink (folder.getChildFile ("drums-120bpm.mid"), false));
+    ASSERT_TRUE (
+        elsewhere.getChildFile ("planted.mid").createSymbolicLink (folder.getChildFile ("drums-120bpm.mid"), false));
     ASSERT_TRUE (outsideFile.createSymbolicLink (folder.getChildFile ("drums-120bpm-1.mid"), false));
 
     EXPECT_EQ (midi::firstFreeFile (folder, "drums-120bpm.mid").getFileName(), "drums-120bpm-2.mid");
@@ -416,14 +456,15 @@ TEST (ClipName, ALinkWhereTheClipGoesIsNeverFollowedAndTakesTheNextNumber)
 TEST (ClipWrite, OutcomesAndTheirTexts)
 {
     ScratchFolder scratch;
-    const auto folder = scratch.folder.getChildFile ("Desktop");    // a new user's home has none
+    const auto folder = scratch.folder.getChildFile ("Desktop"); // a new user's home has none
 
     const auto saved = midi::writeGeneratedClip (answerWith (R"("type":"drum_pattern")"), folder);
     EXPECT_EQ (saved.result, midi::ClipOutcome::Result::saved);
     EXPECT_TRUE (saved.file.existsAsFile());
     EXPECT_EQ (saved.statusText, "MIDI saved!");
-    EXPECT_EQ (saved.chatText, "Generated MIDI file saved to Desktop:\n**drums-120bpm.mid**\n\nDrag it into "
-                               + midi::dawName() + " to use it!");
+    EXPECT_EQ (saved.chatText,
+               "Generated MIDI file saved to Desktop:\n**drums-120bpm.mid**\n\nDrag it into " + midi::dawName()
+                   + " to use it!");
 #if JUCE_MAC
     EXPECT_EQ (midi::dawName(), "Logic Pro");
 #else
@@ -471,16 +512,18 @@ private:
 TEST (ClipWrite, AWriteThatFailsAfterOpeningLeavesNoFile)
 {
     ScratchFolder scratch;
-    const auto answer = answerWith (R"("type":"drum_pattern")", R"([{"noteNumber":36},{"noteNumber":38,"startBeat":1}])");
+    const auto answer =
+        answerWith (R"("type":"drum_pattern")", R"([{"noteNumber":36},{"noteNumber":38,"startBeat":1}])");
 
     for (size_t limit : { size_t (0), size_t (10), size_t (30) })
     {
         juce::File opened;
-        const auto outcome = midi::writeGeneratedClip (answer, scratch.folder, [&] (const juce::File& file)
-        {
-            opened = file;
-            return std::make_unique<FailingAfter> (file, limit);
-        });
+        const auto outcome = midi::writeGeneratedClip (answer, scratch.folder,
+                                                       [&] (const juce::File& file)
+                                                       {
+                                                           opened = file;
+                                                           return std::make_unique<FailingAfter> (file, limit);
+                                                       });
 
         EXPECT_EQ (outcome.result, midi::ClipOutcome::Result::saveFailed) << limit;
         EXPECT_EQ (outcome.statusText, "Save failed");

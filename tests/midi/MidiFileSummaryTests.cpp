@@ -47,10 +47,13 @@ TEST (MidiFileSummary, TwoNotesGiveTheQuestionLineByLine)
     EXPECT_TRUE (lines.contains ("- Note range: C4 to E4"));
     EXPECT_TRUE (lines.contains ("- Average velocity: 90"));
     EXPECT_TRUE (lines.contains ("- Note durations: avg 1000ms, shortest 500ms, longest 1500ms"));
-    EXPECT_TRUE (lines.contains ("- Most used notes: C4 (1x), E4 (1x)") || lines.contains ("- Most used notes: E4 (1x), C4 (1x)"));
+    EXPECT_TRUE (lines.contains ("- Most used notes: C4 (1x), E4 (1x)")
+                 || lines.contains ("- Most used notes: E4 (1x), C4 (1x)"));
     EXPECT_TRUE (lines.contains ("- Note sequence with durations: C4(500ms), E4(1.5s)"));
-    EXPECT_TRUE (midi::midiAnalysisQuestion (reading.summary)
-                     .endsWith ("C4(500ms), E4(1.5s)\n\nGive me arrangement and composition advice based on this MIDI content."));
+    EXPECT_TRUE (
+        midi::midiAnalysisQuestion (reading.summary)
+            .endsWith (
+                "C4(500ms), E4(1.5s)\n\nGive me arrangement and composition advice based on this MIDI content."));
 }
 
 TEST (MidiFileSummary, LongSequencesAreCutAfterTwentyFourNotes)
@@ -67,7 +70,8 @@ TEST (MidiFileSummary, LongSequencesAreCutAfterTwentyFourNotes)
     ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
 
     const auto& sequence = reading.summary.noteSequenceText;
-    EXPECT_EQ (juce::StringArray::fromTokens (sequence.upToFirstOccurrenceOf ("...", false, false), ",", {}).size(), 24);
+    EXPECT_EQ (juce::StringArray::fromTokens (sequence.upToFirstOccurrenceOf ("...", false, false), ",", {}).size(),
+               24);
     EXPECT_TRUE (sequence.endsWith (")... (+6 more)")) << sequence;
     EXPECT_EQ (juce::StringArray::fromTokens (reading.summary.mostUsedNotesText, ",", {}).size(), 6);
 }
@@ -75,7 +79,8 @@ TEST (MidiFileSummary, LongSequencesAreCutAfterTwentyFourNotes)
 TEST (MidiFileSummary, LengthsAroundOneSecond)
 {
     testing_support::ScratchFolder scratch;
-    const auto reading = midi::readMidiFile (writeClip (scratch.folder, { trackOf ({ { 60, 0.0, 1.0, 100 }, { 62, 2.0, 2.9995, 100 } }) }));
+    const auto reading = midi::readMidiFile (
+        writeClip (scratch.folder, { trackOf ({ { 60, 0.0, 1.0, 100 }, { 62, 2.0, 2.9995, 100 } }) }));
     ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
     EXPECT_EQ (reading.summary.noteSequenceText, "C4(1.0s), D4(999ms)");
 }
@@ -85,8 +90,8 @@ TEST (MidiFileSummary, LengthsAroundOneSecond)
 TEST (MidiFileSummary, NotesPairOnTheirOwnChannelAndEveryNoteStruckCounts)
 {
     testing_support::ScratchFolder scratch;
-    const auto file = writeClip (scratch.folder, { trackOf ({ { 62, 0.0, -1.0, 100, 1 } }),
-                                                   trackOf ({ { 62, 1.0, 2.0, 60, 2 } }) });
+    const auto file =
+        writeClip (scratch.folder, { trackOf ({ { 62, 0.0, -1.0, 100, 1 } }), trackOf ({ { 62, 1.0, 2.0, 60, 2 } }) });
 
     const auto reading = midi::readMidiFile (file);
     ASSERT_EQ (reading.outcome, midi::MidiReadOutcome::read);
@@ -109,8 +114,14 @@ juce::MidiMessageSequence eventsOf (std::initializer_list<std::pair<double, juce
     return track;
 }
 
-juce::MidiMessage hit (int key, int velocity = 100) { return juce::MidiMessage::noteOn (10, key, (juce::uint8) velocity); }
-juce::MidiMessage hitEnd (int key) { return juce::MidiMessage::noteOff (10, key); }
+juce::MidiMessage hit (int key, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (10, key, (juce::uint8) velocity);
+}
+juce::MidiMessage hitEnd (int key)
+{
+    return juce::MidiMessage::noteOff (10, key);
+}
 
 // One bar of a beat as drum machines write it: every hit's note-off on the tick of its
 // note-on (the reader puts such a note-off first), the crash, kick and hat struck together.
@@ -157,18 +168,23 @@ TEST (MidiFileSummary, ADrumFileReadsAsHitsByNameWithItsTempoAndMetre)
     EXPECT_FALSE (question.contains ("Note range")) << "no pitched notes";
     EXPECT_FALSE (question.contains ("Key estimate")) << "no pitched notes";
     // Hits by name, in the order struck (notes of one tick in the file's order), no lengths.
-    EXPECT_TRUE (reading.summary.noteSequenceText.startsWith ("Crash, Kick, Closed hi-hat, Closed hi-hat, Snare, Closed hi-hat"))
+    EXPECT_TRUE (
+        reading.summary.noteSequenceText.startsWith ("Crash, Kick, Closed hi-hat, Closed hi-hat, Snare, Closed hi-hat"))
         << reading.summary.noteSequenceText;
 }
 
 TEST (MidiFileSummary, DrumNamesFollowGeneralMidi)
 {
-    struct Case { int key; const char* name; };
+    struct Case
+    {
+        int key;
+        const char* name;
+    };
     for (const auto& c : { Case { 35, "Kick" }, Case { 36, "Kick" }, Case { 37, "Side stick" }, Case { 38, "Snare" },
-                           Case { 39, "Clap" }, Case { 40, "Snare" }, Case { 42, "Closed hi-hat" }, Case { 44, "Pedal hi-hat" },
-                           Case { 46, "Open hi-hat" }, Case { 49, "Crash" }, Case { 51, "Ride" }, Case { 53, "Ride bell" },
-                           Case { 56, "Cowbell" }, Case { 57, "Crash" }, Case { 81, "Open triangle" },
-                           Case { 34, "Drum 34" }, Case { 82, "Drum 82" } })
+                           Case { 39, "Clap" }, Case { 40, "Snare" }, Case { 42, "Closed hi-hat" },
+                           Case { 44, "Pedal hi-hat" }, Case { 46, "Open hi-hat" }, Case { 49, "Crash" },
+                           Case { 51, "Ride" }, Case { 53, "Ride bell" }, Case { 56, "Cowbell" }, Case { 57, "Crash" },
+                           Case { 81, "Open triangle" }, Case { 34, "Drum 34" }, Case { 82, "Drum 82" } })
         EXPECT_EQ (midi::drumName (c.key), c.name) << c.key;
 }
 
@@ -233,7 +249,8 @@ TEST (MidiFileSummary, FiguresAreRoundedForReading)
 
     const auto lines = questionLines (s);
     EXPECT_TRUE (lines.contains ("- Average velocity: 88.6")) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains ("- Note durations: avg 333ms, shortest 123ms, longest 1000ms")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("- Note durations: avg 333ms, shortest 123ms, longest 1000ms"))
+        << lines.joinIntoString ("\n");
 }
 
 // "just dropped" is said of a drop only; a file chosen in Import was imported.
@@ -243,8 +260,10 @@ TEST (MidiFileSummary, TheQuestionSaysHowTheFileCame)
     s.midiNoteCount = 1;
     s.midiLowestNote = s.midiHighestNote = 60;
 
-    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::dropped).startsWith ("Please analyze this MIDI content I just dropped:\n\n"));
-    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::imported).startsWith ("Please analyze this MIDI content I imported:\n\n"));
+    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::dropped)
+                     .startsWith ("Please analyze this MIDI content I just dropped:\n\n"));
+    EXPECT_TRUE (midi::midiAnalysisQuestion (s, midi::MidiSource::imported)
+                     .startsWith ("Please analyze this MIDI content I imported:\n\n"));
     EXPECT_FALSE (midi::midiAnalysisQuestion (s, midi::MidiSource::imported).contains ("dropped"));
 }
 
@@ -280,7 +299,10 @@ struct BrokenMidi
     midi::MidiReadOutcome outcome;
 };
 
-void PrintTo (const BrokenMidi& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const BrokenMidi& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 juce::MemoryBlock bytesOf (std::initializer_list<int> values)
 {
@@ -293,16 +315,21 @@ juce::MemoryBlock bytesOf (std::initializer_list<int> values)
 // One track of the given number of controller events a tick apart (running status).
 juce::MemoryBlock controllerEvents (int count)
 {
-    juce::MemoryBlock block = bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96, 'M','T','r','k' });
+    juce::MemoryBlock block = bytesOf ({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k' });
     const auto trackBytes = (juce::uint32) (1 + 3 + (count - 1) * 3);
     const juce::uint32 size = juce::ByteOrder::swapIfLittleEndian (trackBytes);
     block.append (&size, 4);
 
     std::vector<juce::uint8> events ((size_t) trackBytes);
-    events[0] = 0; events[1] = 0xb0; events[2] = 7; events[3] = 100;
+    events[0] = 0;
+    events[1] = 0xb0;
+    events[2] = 7;
+    events[3] = 100;
     for (size_t i = 4; i < events.size(); i += 3)
     {
-        events[i] = 1; events[i + 1] = 7; events[i + 2] = 100;
+        events[i] = 1;
+        events[i + 1] = 7;
+        events[i + 2] = 100;
     }
     block.append (events.data(), events.size());
     return block;
@@ -317,7 +344,8 @@ juce::MemoryBlock validMidiCutTo (int keep)
     return bytes;
 }
 
-class BrokenMidiFiles : public ::testing::TestWithParam<BrokenMidi> {};
+class BrokenMidiFiles : public ::testing::TestWithParam<BrokenMidi>
+{};
 
 TEST_P (BrokenMidiFiles, GiveTheErrorTextNeverACrash)
 {
@@ -331,29 +359,39 @@ TEST_P (BrokenMidiFiles, GiveTheErrorTextNeverACrash)
     EXPECT_EQ (reading.outcome, c.outcome) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
-    BrokenMidi { "text", [] { return juce::MemoryBlock ("not midi", 8); }, midi::MidiReadOutcome::invalid },
-    BrokenMidi { "header only", [] { return validMidiCutTo (14); }, midi::MidiReadOutcome::invalid },
-    BrokenMidi { "zero ticks per quarter",
-                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,0,
-                                        'M','T','r','k', 0,0,0,8, 0,0x90,60,100, 10,0x80,60,0 }); },
-                 midi::MidiReadOutcome::invalid },
-    BrokenMidi { "track length beyond the file",
-                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0,96,
-                                        'M','T','r','k', 0x7f,0xff,0xff,0xff, 0,0x90,60,100 }); },
-                 midi::MidiReadOutcome::invalid },
-    // Running status makes the framework's reader take 0xff for a note-off's key: the
-    // pairing kept one flag per key of 128 and wrote past it (found by the fuzzer).
-    BrokenMidi { "a key number above 127",
-                 [] { return bytesOf ({ 'M','T','h','d', 0,0,0,6, 0,0, 0,1, 0xe7,0x28,
-                                        'M','T','r','k', 0,0,0,12, 0,0x90,60,100, 100,0x80,0xff,0, 0,0xff,0x2f,0 }); },
-                 midi::MidiReadOutcome::read },
-    BrokenMidi { "more events than any real file",
-                 [] { return controllerEvents (midi::maxMidiFileEvents + 1); },
-                 midi::MidiReadOutcome::invalid },
-    BrokenMidi { "as many events as a file may hold",
-                 [] { return controllerEvents (midi::maxMidiFileEvents); },
-                 midi::MidiReadOutcome::read }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, BrokenMidiFiles,
+    ::testing::Values (
+        BrokenMidi { "text", [] { return juce::MemoryBlock ("not midi", 8); }, midi::MidiReadOutcome::invalid },
+        BrokenMidi { "header only", [] { return validMidiCutTo (14); }, midi::MidiReadOutcome::invalid },
+        BrokenMidi { "zero ticks per quarter",
+                     []
+                     {
+                         return bytesOf ({ 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0,    0,  0,   1,  0,    0,  'M',
+                                           'T', 'r', 'k', 0,   0, 0, 8, 0, 0x90, 60, 100, 10, 0x80, 60, 0 });
+                     },
+                     midi::MidiReadOutcome::invalid },
+        BrokenMidi { "track length beyond the file",
+                     []
+                     {
+                         return bytesOf ({ 'M', 'T', 'h', 'd', 0,   0,    0,    6,    0,    0, 0,    1,  0,
+                                           96,  'M', 'T', 'r', 'k', 0x7f, 0xff, 0xff, 0xff, 0, 0x90, 60, 100 });
+                     },
+                     midi::MidiReadOutcome::invalid },
+        // Running status makes the framework's reader take 0xff for a note-off's key: the
+        // pairing kept one flag per key of 128 and wrote past it (found by the fuzzer).
+        BrokenMidi { "a key number above 127",
+                     []
+                     {
+                         return bytesOf ({ 'M',  'T',  'h', 'd',  0,    0,   0, 6,    0,    0,  0, 1,
+                                           0xe7, 0x28, 'M', 'T',  'r',  'k', 0, 0,    0,    12, 0, 0x90,
+                                           60,   100,  100, 0x80, 0xff, 0,   0, 0xff, 0x2f, 0 });
+                     },
+                     midi::MidiReadOutcome::read },
+        BrokenMidi { "more events than any real file", [] { return controllerEvents (midi::maxMidiFileEvents + 1); },
+                     midi::MidiReadOutcome::invalid },
+        BrokenMidi { "as many events as a file may hold", [] { return controllerEvents (midi::maxMidiFileEvents); },
+                     midi::MidiReadOutcome::read }));
 
 //------------------------------------------------------------------------------
 // Keys struck again before their note-off: the framework's reader put a note-off there
@@ -362,8 +400,14 @@ INSTANTIATE_TEST_SUITE_P (Table, BrokenMidiFiles, ::testing::Values (
 TEST (MidiFileRead, KeysStruckAgainPairAsTheFrameworksReaderPairedThem)
 {
     using juce::MidiMessage;
-    const auto on = [] (int channel, int key, int velocity) { return MidiMessage::noteOn (channel, key, (juce::uint8) velocity); };
-    const auto off = [] (int channel, int key) { return MidiMessage::noteOff (channel, key); };
+    const auto on = [] (int channel, int key, int velocity)
+    {
+        return MidiMessage::noteOn (channel, key, (juce::uint8) velocity);
+    };
+    const auto off = [] (int channel, int key)
+    {
+        return MidiMessage::noteOff (channel, key);
+    };
 
     const auto trackOfEvents = [] (std::initializer_list<std::pair<double, MidiMessage>> events)
     {
@@ -374,11 +418,21 @@ TEST (MidiFileRead, KeysStruckAgainPairAsTheFrameworksReaderPairedThem)
     };
 
     const std::vector<std::vector<juce::MidiMessageSequence>> files {
-        { trackOfEvents ({ { 0, on (1, 60, 100) }, { 100, on (1, 60, 90) }, { 200, on (1, 60, 80) }, { 300, off (1, 60) } }) },
-        { trackOfEvents ({ { 0, on (1, 60, 100) }, { 100, on (2, 60, 90) }, { 200, off (1, 60) }, { 300, off (2, 60) } }) },
-        { trackOfEvents ({ { 0, on (1, 62, 100) }, { 50, on (1, 62, 0) }, { 60, on (1, 62, 70) }, { 70, off (1, 62) }, { 80, off (1, 62) } }) },
+        { trackOfEvents (
+            { { 0, on (1, 60, 100) }, { 100, on (1, 60, 90) }, { 200, on (1, 60, 80) }, { 300, off (1, 60) } }) },
+        { trackOfEvents (
+            { { 0, on (1, 60, 100) }, { 100, on (2, 60, 90) }, { 200, off (1, 60) }, { 300, off (2, 60) } }) },
+        { trackOfEvents ({ { 0, on (1, 62, 100) },
+                           { 50, on (1, 62, 0) },
+                           { 60, on (1, 62, 70) },
+                           { 70, off (1, 62) },
+                           { 80, off (1, 62) } }) },
         { trackOfEvents ({ { 0, on (1, 64, 100) }, { 100, on (1, 64, 90) } }),
-          trackOfEvents ({ { 50, on (1, 64, 80) }, { 150, off (1, 64) }, { 160, on (1, 64, 60) }, { 170, on (1, 64, 50) }, { 400, off (1, 64) } }) },
+          trackOfEvents ({ { 50, on (1, 64, 80) },
+                           { 150, off (1, 64) },
+                           { 160, on (1, 64, 60) },
+                           { 170, on (1, 64, 50) },
+                           { 400, off (1, 64) } }) },
     };
 
     for (size_t i = 0; i < files.size(); ++i)
@@ -482,7 +536,8 @@ TEST (MidiFileTime, TicksBecomeTheSecondsTheFrameworkGivesToTheLastBit)
 TEST (BrokenMidiFiles, MissingFileOrFolderCannotBeOpened)
 {
     testing_support::ScratchFolder scratch;
-    EXPECT_EQ (midi::readMidiFile (scratch.folder.getChildFile ("nowhere.mid")).outcome, midi::MidiReadOutcome::couldNotOpen);
+    EXPECT_EQ (midi::readMidiFile (scratch.folder.getChildFile ("nowhere.mid")).outcome,
+               midi::MidiReadOutcome::couldNotOpen);
     EXPECT_EQ (midi::midiStatusText (midi::MidiReadOutcome::couldNotOpen, 0), "Error: Could not open MIDI file");
     EXPECT_EQ (midi::midiStatusText (midi::MidiReadOutcome::invalid, 0), "Error: Invalid MIDI file");
 }

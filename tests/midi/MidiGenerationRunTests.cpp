@@ -22,7 +22,11 @@ class MidiGenerationRun : public ::testing::Test
 protected:
     midi::GenerationJob jobFor (AIProvider provider, const juce::String& request) const
     {
-        return { ai::resolveEndpoint (provider, { server.baseUrl(), {} }), userKey, request, "Jazz (Natural)", {},
+        return { ai::resolveEndpoint (provider, { server.baseUrl(), {} }),
+                 userKey,
+                 request,
+                 "Jazz (Natural)",
+                 {},
                  server.baseUrl() };
     }
 
@@ -30,12 +34,14 @@ protected:
     midi::GenerationOutcome run (const midi::GenerationJob& job,
                                  const ai::ExchangeLimits& limits = ai::ExchangeLimits::forConversation())
     {
-        return midi::runGeneration (job, [this] (const juce::String& status)
-                                    {
-                                        const std::lock_guard<std::mutex> lock (statusMutex);
-                                        statuses.add (status);
-                                    },
-                                    limits);
+        return midi::runGeneration (
+            job,
+            [this] (const juce::String& status)
+            {
+                const std::lock_guard<std::mutex> lock (statusMutex);
+                statuses.add (status);
+            },
+            limits);
     }
 
     std::vector<std::string> paths() const
@@ -56,14 +62,15 @@ std::string answerIn (AIProvider provider, const juce::String& text)
     switch (provider)
     {
         case AIProvider::Anthropic: return replies::anthropicAnswer (text);
-        case AIProvider::Google:    return replies::googleAnswer (text);
-        case AIProvider::OpenAI:    break;
+        case AIProvider::Google: return replies::googleAnswer (text);
+        case AIProvider::OpenAI: break;
     }
     return replies::openAIAnswer (text);
 }
 
 //------------------------------------------------------------------------------
-class MidiGenerationToEachProvider : public MidiGenerationRun, public ::testing::WithParamInterface<AIProvider> {};
+class MidiGenerationToEachProvider : public MidiGenerationRun, public ::testing::WithParamInterface<AIProvider>
+{};
 
 TEST_P (MidiGenerationToEachProvider, SendsTheClipPromptAndOnlyTheRequestAndReadsTheAnswer)
 {
@@ -82,15 +89,16 @@ TEST_P (MidiGenerationToEachProvider, SendsTheClipPromptAndOnlyTheRequestAndRead
     // One request, the chat's shape with the clip's prompt, the window's style and no history.
     ASSERT_EQ (server.requests().size(), 1u);
     const auto received = server.lastRequest();
-    const auto expected = ai::composeConversationRequest (job.endpoint, userKey, midi::buildMidiSystemPrompt ("Jazz (Natural)"),
-                                                          {}, melodyRequest);
+    const auto expected = ai::composeConversationRequest (
+        job.endpoint, userKey, midi::buildMidiSystemPrompt ("Jazz (Natural)"), {}, melodyRequest);
     EXPECT_EQ (server.baseUrl().toStdString() + received.target, expected.url.toStdString());
     EXPECT_EQ (received.body, expected.body.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P (Providers, MidiGenerationToEachProvider,
                           ::testing::Values (AIProvider::OpenAI, AIProvider::Anthropic, AIProvider::Google),
-                          [] (const auto& testInfo) { return std::string (providerToText (testInfo.param).toRawUTF8()); });
+                          [] (const auto& testInfo)
+                          { return std::string (providerToText (testInfo.param).toRawUTF8()); });
 
 //------------------------------------------------------------------------------
 struct ResearchCase
@@ -100,12 +108,16 @@ struct ResearchCase
     const char* searchKey;
     FakeProviderServer::Reply searchReply;
     bool searched;
-    const char* research;   // what the prompt gains
+    const char* research; // what the prompt gains
 };
 
-void PrintTo (const ResearchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const ResearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class MidiGenerationResearch : public MidiGenerationRun, public ::testing::WithParamInterface<ResearchCase> {};
+class MidiGenerationResearch : public MidiGenerationRun, public ::testing::WithParamInterface<ResearchCase>
+{};
 
 TEST_P (MidiGenerationResearch, RunsOnlyForANamedStyleWithASearchKeyAndNeverStopsTheRequest)
 {
@@ -127,8 +139,9 @@ TEST_P (MidiGenerationResearch, RunsOnlyForANamedStyleWithASearchKeyAndNeverStop
 
         const auto search = server.requests()[0];
         EXPECT_EQ (search.header ("authorization"), std::string ("Bearer ") + searchKey);
-        EXPECT_EQ (search.body, ai::buildWebSearchBody ("Velmora music style characteristics tempo rhythm melody production", 3)
-                                    .toStdString());
+        EXPECT_EQ (search.body,
+                   ai::buildWebSearchBody ("Velmora music style characteristics tempo rhythm melody production", 3)
+                       .toStdString());
     }
     else
     {
@@ -136,20 +149,29 @@ TEST_P (MidiGenerationResearch, RunsOnlyForANamedStyleWithASearchKeyAndNeverStop
         EXPECT_TRUE (statuses.isEmpty());
     }
 
-    const auto expectedPrompt = midi::withStyleResearch (midi::buildMidiSystemPrompt ("Jazz (Natural)"), "Velmora", c.research);
+    const auto expectedPrompt =
+        midi::withStyleResearch (midi::buildMidiSystemPrompt ("Jazz (Natural)"), "Velmora", c.research);
     const auto body = juce::JSON::parse (juce::String (server.lastRequest().body));
     EXPECT_EQ (body["messages"][0]["content"].toString(), expectedPrompt);
 }
 
 const auto velmoraAnswer = replies::webSearchAnswer ("q", "Lush pads, 104 BPM.", { { "T", "Broken beats." } });
 
-INSTANTIATE_TEST_SUITE_P (Cases, MidiGenerationResearch, ::testing::Values (
-    ResearchCase { "NamedStyle", "Generate a 4-bar melody like Velmora Tide, please", searchKey, { 200, velmoraAnswer }, true,
-                   "## Velmora Style Research\nLush pads, 104 BPM.\n\nSource 1: Broken beats.\n" },
-    ResearchCase { "SearchFails", "Generate a 4-bar melody like Velmora", searchKey, { 500, "oops" }, true, "" },
-    ResearchCase { "NoSearchKey", "Generate a 4-bar melody like Velmora", "", { 200, velmoraAnswer }, false, "" },
-    ResearchCase { "BlankSearchKey", "Generate a 4-bar melody like Velmora", " \t\n", { 200, velmoraAnswer }, false, "" },
-    ResearchCase { "OnlyAGenre", "Generate a 4-bar melody like jazz", searchKey, { 200, velmoraAnswer }, false, "" }),
+INSTANTIATE_TEST_SUITE_P (
+    Cases, MidiGenerationResearch,
+    ::testing::Values (
+        ResearchCase { "NamedStyle",
+                       "Generate a 4-bar melody like Velmora Tide, please",
+                       searchKey,
+                       { 200, velmoraAnswer },
+                       true,
+                       "## Velmora Style Research\nLush pads, 104 BPM.\n\nSource 1: Broken beats.\n" },
+        ResearchCase { "SearchFails", "Generate a 4-bar melody like Velmora", searchKey, { 500, "oops" }, true, "" },
+        ResearchCase { "NoSearchKey", "Generate a 4-bar melody like Velmora", "", { 200, velmoraAnswer }, false, "" },
+        ResearchCase {
+            "BlankSearchKey", "Generate a 4-bar melody like Velmora", " \t\n", { 200, velmoraAnswer }, false, "" },
+        ResearchCase {
+            "OnlyAGenre", "Generate a 4-bar melody like jazz", searchKey, { 200, velmoraAnswer }, false, "" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //------------------------------------------------------------------------------

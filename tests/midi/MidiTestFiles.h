@@ -12,7 +12,7 @@ struct Note
 {
     int number;
     double start;
-    double end;   // negative: never released
+    double end; // negative: never released
     int velocity;
     int channel = 1;
 };
@@ -22,7 +22,8 @@ inline juce::MidiMessageSequence trackOf (std::initializer_list<Note> notes)
     juce::MidiMessageSequence track;
     for (const auto& n : notes)
     {
-        track.addEvent (juce::MidiMessage::noteOn (n.channel, n.number, (juce::uint8) n.velocity), n.start * ticksPerSecond);
+        track.addEvent (juce::MidiMessage::noteOn (n.channel, n.number, (juce::uint8) n.velocity),
+                        n.start * ticksPerSecond);
         if (n.end >= 0.0)
             track.addEvent (juce::MidiMessage::noteOff (n.channel, n.number), n.end * ticksPerSecond);
     }

@@ -85,8 +85,10 @@ TEST (PresetRoots, MacOSTableHasTheFortyOneRootsWithTheMakerRule)
     {
         homeRelative += root.path.startsWith ("/Users/me/") ? 1 : 0;
         EXPECT_TRUE (root.instrumentName.isEmpty());
-        EXPECT_EQ (root.allowExtensionless, root.path.contains ("Arturia") || root.path.contains ("Native Instruments")
-                                                || root.path.contains ("Vital")) << root.path;
+        EXPECT_EQ (root.allowExtensionless,
+                   root.path.contains ("Arturia") || root.path.contains ("Native Instruments")
+                       || root.path.contains ("Vital"))
+            << root.path;
     }
     EXPECT_EQ (homeRelative, 21);
 
@@ -96,7 +98,7 @@ TEST (PresetRoots, MacOSTableHasTheFortyOneRootsWithTheMakerRule)
     EXPECT_EQ (roots[17].path, "/Library/Application Support/Spectrasonics/STEAM/Omnisphere/Settings Library/Patches");
     EXPECT_EQ (roots[26].path, "/Users/me/Library/Application Support/Output");
     EXPECT_EQ (roots[40].path, "/Users/me/Library/Application Support/Soundtoys");
-    EXPECT_TRUE (roots[6].allowExtensionless);     // /Library/Arturia/Presets
+    EXPECT_TRUE (roots[6].allowExtensionless); // /Library/Arturia/Presets
 
     EXPECT_EQ (locations.extensions.joinIntoString (";"),
                "aupreset;pst;fxp;fxb;vstpreset;acp;nmsv;nkm;nki;ksd;nrkt;nfm8;vital;h2p;spf;wav;serum;ffp;tsl");

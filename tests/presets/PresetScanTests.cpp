@@ -22,17 +22,21 @@ std::vector<PresetInfo> scan (const juce::File& root, bool allowExtensionless = 
 struct RecordCase
 {
     const char* name;
-    const char* path;            // below the root
+    const char* path; // below the root
     bool allowExtensionless;
     bool accepted;
     const char* presetName;
     const char* instrumentName;
-    const char* category;        // "<root>" for the root folder's own name
+    const char* category; // "<root>" for the root folder's own name
 };
 
-void PrintTo (const RecordCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class PresetRecord : public ::testing::TestWithParam<RecordCase> {};
+class PresetRecord : public ::testing::TestWithParam<RecordCase>
+{};
 
 TEST_P (PresetRecord, FileBecomesTheExpectedRecord)
 {
@@ -50,42 +54,46 @@ TEST_P (PresetRecord, FileBecomesTheExpectedRecord)
     }
 
     ASSERT_EQ (found.size(), 1u);
-    const auto text = [] (const char* utf8) { return juce::String::fromUTF8 (utf8); };
+    const auto text = [] (const char* utf8)
+    {
+        return juce::String::fromUTF8 (utf8);
+    };
     EXPECT_EQ (found[0].presetName, text (c.presetName));
     EXPECT_EQ (found[0].instrumentName, text (c.instrumentName));
     EXPECT_EQ (found[0].category, text (c.category) == "<root>" ? juce::String ("Presets") : text (c.category));
     EXPECT_EQ (found[0].filePath, file.getFullPathName());
 }
 
-INSTANTIATE_TEST_SUITE_P (Scan, PresetRecord, ::testing::Values (
-    RecordCase { "InstrumentAndCategory",       "Acme/Leads/Init.FXP",        false, true,  "Init",    "Acme", "Leads" },
-    RecordCase { "DeepFileKeepsFirstLevel",     "Acme/Pads/Warm/Soft/Air.h2p", false, true, "Air",     "Acme", "Soft" },
-    RecordCase { "FactoryFolderNoCategory",     "Acme/Factory/Bass.fxp",      false, true,  "Bass",    "Acme", "" },
-    RecordCase { "FACTORYFolderNoCategory",     "Acme/FACTORY/Bass.fxp",      false, true,  "Bass",    "Acme", "" },
-    RecordCase { "FolderNamedLikeInstrument",   "Acme/Acme/Bass.fxp",         false, true,  "Bass",    "Acme", "" },
-    RecordCase { "LowerCaseFactoryKept",        "Acme/factory/Bass.fxp",      false, true,  "Bass",    "Acme", "factory" },
-    RecordCase { "InstrumentFolderItself",      "Acme/Bass.fxp",              false, true,  "Bass",    "Acme", "" },
-    RecordCase { "FileInRootHasNoInstrument",   "Init.aupreset",              false, true,  "Init",    "",     "<root>" },
-    RecordCase { "SerumWavetable",              "Xfer/Strings.wav",           false, true,  "Strings", "Xfer", "" },
-    RecordCase { "SerumPreset",                 "Xfer/Lead.serum",            false, true,  "Lead",    "Xfer", "" },
-    RecordCase { "LastListedExtension",         "Waves/Vocal.tsl",            false, true,  "Vocal",   "Waves", "" },
-    RecordCase { "TextFileIgnored",             "Acme/Notes.txt",             false, false, "", "", "" },
-    RecordCase { "HiddenFileListed",            "Acme/._Init.fxp",            false, true,  "._Init",  "Acme", "" },
-    RecordCase { "ExtensionOnlyKeepsWholeName", "Acme/.fxp",                  false, true,  ".fxp",    "Acme", "" },
-    RecordCase { "DoubleExtension",             "Acme/Pad.bak.fxp",           false, true,  "Pad.bak", "Acme", "" },
-    RecordCase { "ExtensionlessAccepted",       "NI/Warm Pad",                true,  true,  "Warm Pad", "NI",  "" },
-    RecordCase { "ExtensionlessRefusedElsewhere", "Acme/Warm Pad",            false, false, "", "", "" },
-    RecordCase { "UnderscoreNameRefused",       "NI/_index",                  true,  false, "", "", "" },
-    RecordCase { "OneCharacterNameRefused",     "NI/X",                       true,  false, "", "", "" },
-    RecordCase { "TwoCharacterNameAccepted",    "NI/XY",                      true,  true,  "XY",      "NI", "" },
-    RecordCase { "TrailingDotIsNotExtensionless", "NI/Warm.",                 true,  false, "", "", "" },
-    RecordCase { "SamplesNotEntered",           "Acme/Samples/Kick.fxp",      false, false, "", "", "" },
-    RecordCase { "SamplesNotEnteredDeep",       "Acme/Pads/Manuals/Kick.fxp", false, false, "", "", "" },
-    RecordCase { "LowerCaseSamplesEntered",     "Acme/samples/Kick.fxp",      false, true,  "Kick",    "Acme", "samples" },
-    RecordCase { "DotFolderNotEntered",         "Acme/.cache/Kick.fxp",       false, false, "", "", "" },
-    RecordCase { "SkippedFirstLevel",           "Third Party/Kick.fxp",       false, false, "", "", "" },
-    RecordCase { "Utf8Names",                   u8"Åcme/Pâds/Nuée.vital",     false, true,  u8"Nuée", u8"Åcme", u8"Pâds" }
-));
+INSTANTIATE_TEST_SUITE_P (
+    Scan, PresetRecord,
+    ::testing::Values (
+        RecordCase { "InstrumentAndCategory", "Acme/Leads/Init.FXP", false, true, "Init", "Acme", "Leads" },
+        RecordCase { "DeepFileKeepsFirstLevel", "Acme/Pads/Warm/Soft/Air.h2p", false, true, "Air", "Acme", "Soft" },
+        RecordCase { "FactoryFolderNoCategory", "Acme/Factory/Bass.fxp", false, true, "Bass", "Acme", "" },
+        RecordCase { "FACTORYFolderNoCategory", "Acme/FACTORY/Bass.fxp", false, true, "Bass", "Acme", "" },
+        RecordCase { "FolderNamedLikeInstrument", "Acme/Acme/Bass.fxp", false, true, "Bass", "Acme", "" },
+        RecordCase { "LowerCaseFactoryKept", "Acme/factory/Bass.fxp", false, true, "Bass", "Acme", "factory" },
+        RecordCase { "InstrumentFolderItself", "Acme/Bass.fxp", false, true, "Bass", "Acme", "" },
+        RecordCase { "FileInRootHasNoInstrument", "Init.aupreset", false, true, "Init", "", "<root>" },
+        RecordCase { "SerumWavetable", "Xfer/Strings.wav", false, true, "Strings", "Xfer", "" },
+        RecordCase { "SerumPreset", "Xfer/Lead.serum", false, true, "Lead", "Xfer", "" },
+        RecordCase { "LastListedExtension", "Waves/Vocal.tsl", false, true, "Vocal", "Waves", "" },
+        RecordCase { "TextFileIgnored", "Acme/Notes.txt", false, false, "", "", "" },
+        RecordCase { "HiddenFileListed", "Acme/._Init.fxp", false, true, "._Init", "Acme", "" },
+        RecordCase { "ExtensionOnlyKeepsWholeName", "Acme/.fxp", false, true, ".fxp", "Acme", "" },
+        RecordCase { "DoubleExtension", "Acme/Pad.bak.fxp", false, true, "Pad.bak", "Acme", "" },
+        RecordCase { "ExtensionlessAccepted", "NI/Warm Pad", true, true, "Warm Pad", "NI", "" },
+        RecordCase { "ExtensionlessRefusedElsewhere", "Acme/Warm Pad", false, false, "", "", "" },
+        RecordCase { "UnderscoreNameRefused", "NI/_index", true, false, "", "", "" },
+        RecordCase { "OneCharacterNameRefused", "NI/X", true, false, "", "", "" },
+        RecordCase { "TwoCharacterNameAccepted", "NI/XY", true, true, "XY", "NI", "" },
+        RecordCase { "TrailingDotIsNotExtensionless", "NI/Warm.", true, false, "", "", "" },
+        RecordCase { "SamplesNotEntered", "Acme/Samples/Kick.fxp", false, false, "", "", "" },
+        RecordCase { "SamplesNotEnteredDeep", "Acme/Pads/Manuals/Kick.fxp", false, false, "", "", "" },
+        RecordCase { "LowerCaseSamplesEntered", "Acme/samples/Kick.fxp", false, true, "Kick", "Acme", "samples" },
+        RecordCase { "DotFolderNotEntered", "Acme/.cache/Kick.fxp", false, false, "", "", "" },
+        RecordCase { "SkippedFirstLevel", "Third Party/Kick.fxp", false, false, "", "", "" },
+        RecordCase { "Utf8Names", u8"Åcme/Pâds/Nuée.vital", false, true, u8"Nuée", u8"Åcme", u8"Pâds" }));
 
 //------------------------------------------------------------------------------
 TEST (PresetFactoryFlag, SystemWideFoldersWithoutUserAnywhere)
@@ -108,8 +116,8 @@ TEST (PresetFactoryFlag, ScannedRecordsCarryIt)
 
     const auto system = scan (tree.root().getChildFile ("Library/Audio/Presets"));
     ASSERT_EQ (system.size(), 2u);
-    EXPECT_TRUE (system[0].isFactory);     // Init
-    EXPECT_FALSE (system[1].isFactory);    // User Lead
+    EXPECT_TRUE (system[0].isFactory);  // Init
+    EXPECT_FALSE (system[1].isFactory); // User Lead
 
     const auto home = scan (tree.root().getChildFile ("Users/me/Library/Audio/Presets"));
     ASSERT_EQ (home.size(), 1u);
@@ -240,7 +248,8 @@ TEST (PresetScanLinks, LinkedPresetFilesAreListedAndBrokenLinksAreFiles)
     const auto target = tree.file ("Elsewhere/Real.fxp");
     tree.folder ("Root/Acme");
     ASSERT_TRUE (target.createSymbolicLink (tree.root().getChildFile ("Root/Acme/Alias.fxp"), true));
-    ASSERT_EQ (::symlink ("nowhere.fxp", tree.root().getChildFile ("Root/Acme/Broken.fxp").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (
+        ::symlink ("nowhere.fxp", tree.root().getChildFile ("Root/Acme/Broken.fxp").getFullPathName().toRawUTF8()), 0);
 
     juce::StringArray names;
     for (const auto& record : scan (tree.root().getChildFile ("Root")))
@@ -258,7 +267,9 @@ TEST (PresetScanControl, CancelledScanStopsBeforeTheNextFolder)
     presets::ScanControl control;
     control.cancelled = true;
 
-    EXPECT_TRUE (presets::scanDirectoryForPresets (tree.root().getChildFile ("Root"), {}, false, macExtensions(), &control).empty());
+    EXPECT_TRUE (
+        presets::scanDirectoryForPresets (tree.root().getChildFile ("Root"), {}, false, macExtensions(), &control)
+            .empty());
     EXPECT_EQ (control.foldersEntered.load(), 0);
 
     presets::PresetLocations locations { { { tree.root().getChildFile ("Root").getFullPathName() } }, macExtensions() };
@@ -396,7 +407,8 @@ TEST (PresetScanVst3, AFileFoundTwiceAsTheSameInstrumentIsListedOnce)
     tree.file ("Library/Audio/Presets/u-he/Diva/Init.h2p");
 
     const auto presetsRoot = tree.root().getChildFile ("Library/Audio/Presets").getFullPathName();
-    presets::PresetLocations locations { { { presetsRoot, false, {}, true }, { presetsRoot + "/u-he" } }, macExtensions() };
+    presets::PresetLocations locations { { { presetsRoot, false, {}, true }, { presetsRoot + "/u-he" } },
+                                         macExtensions() };
 
     const auto found = presets::scanPresetDirectories (locations);
     ASSERT_EQ (found.size(), 1u);

@@ -34,8 +34,10 @@ TEST (HostThreads, StateAndTrackNameHandOversBetweenHostAndMessageThreadAreWhole
     QuorvaneProcessor processor (settings.folder);
 
     // Long texts, so each one lives in a heap block of its own that a race would free.
-    const juce::String restoredHistory ("[{\"role\":\"user\",\"content\":\"" + juce::String::repeatedString ("r", 3000) + "\"}]");
-    const juce::String typedHistory ("[{\"role\":\"user\",\"content\":\"" + juce::String::repeatedString ("t", 3000) + "\"}]");
+    const juce::String restoredHistory ("[{\"role\":\"user\",\"content\":\"" + juce::String::repeatedString ("r", 3000)
+                                        + "\"}]");
+    const juce::String typedHistory ("[{\"role\":\"user\",\"content\":\"" + juce::String::repeatedString ("t", 3000)
+                                     + "\"}]");
     const auto restoredState = stateWithHistory (restoredHistory);
     const auto trackA = juce::String::repeatedString ("A", 500);
     const auto trackB = juce::String::repeatedString ("B", 500);
@@ -44,21 +46,22 @@ TEST (HostThreads, StateAndTrackNameHandOversBetweenHostAndMessageThreadAreWhole
     std::atomic<int> badReads { 0 };
 
     // The host: restores, saves and renames, over and over.
-    std::thread host ([&]
-    {
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread host (
+        [&]
         {
-            processor.setStateInformation (restoredState.getData(), (int) restoredState.getSize());
-            processor.updateTrackProperties (named ((i & 1) != 0 ? trackA : trackB));
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                processor.setStateInformation (restoredState.getData(), (int) restoredState.getSize());
+                processor.updateTrackProperties (named ((i & 1) != 0 ? trackA : trackB));
 
-            juce::MemoryBlock saved;
-            processor.getStateInformation (saved);
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-            const auto history = xml != nullptr ? xml->getStringAttribute ("chatHistory") : juce::String();
-            if (history != restoredHistory && history != typedHistory)
-                ++badReads;
-        }
-    });
+                juce::MemoryBlock saved;
+                processor.getStateInformation (saved);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+                const auto history = xml != nullptr ? xml->getStringAttribute ("chatHistory") : juce::String();
+                if (history != restoredHistory && history != typedHistory)
+                    ++badReads;
+            }
+        });
 
     // The message thread: stores the chat and reads the track name into feature texts.
     const auto end = juce::Time::getMillisecondCounter() + 600;
@@ -71,7 +74,8 @@ TEST (HostThreads, StateAndTrackNameHandOversBetweenHostAndMessageThreadAreWhole
             ++badReads;
 
         const auto features = processor.getFeatureJSON();
-        if (! features.contains ("\"track_name\": \"" + trackA + "\"") && ! features.contains ("\"track_name\": \"" + trackB + "\"")
+        if (! features.contains ("\"track_name\": \"" + trackA + "\"")
+            && ! features.contains ("\"track_name\": \"" + trackB + "\"")
             && ! features.contains ("\"track_name\": \"\""))
             ++badReads;
     }

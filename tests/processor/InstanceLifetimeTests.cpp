@@ -26,7 +26,8 @@ TEST (InstanceLifetime, TheLastInstanceGoingCallsOffAndJoinsEveryWorker)
     ai::HttpRequest request;
     request.method = "GET";
     request.url = server.baseUrl() + "/v1/models";
-    ai::startExchange (request, ai::ExchangeLimits::forModelList(), [&status] (ai::HttpResponse response) { status = response.statusCode; });
+    ai::startExchange (request, ai::ExchangeLimits::forModelList(),
+                       [&status] (ai::HttpResponse response) { status = response.statusCode; });
     ASSERT_TRUE (server.waitForRequests (1));
 
     // Another instance is still there: its work, or this, goes on.

@@ -27,7 +27,7 @@ TEST (Lv2Bundle, TheOneProgramIsAPresetWithANameAndNoEmptyMailboxIsDescribed)
     const auto dsp = bundle.getChildFile ("dsp.ttl").loadFileAsString();
     ASSERT_TRUE (dsp.isNotEmpty());
     EXPECT_FALSE (dsp.contains ("foaf:mbox <>")) << dsp;
-    EXPECT_TRUE (dsp.contains ("foaf:name \"Quorvane\" ;"));   // the rest of the maintainer stays
+    EXPECT_TRUE (dsp.contains ("foaf:name \"Quorvane\" ;")); // the rest of the maintainer stays
 }
 
 // The Audio Unit cannot be built here; the type it would get is configured here all the same.

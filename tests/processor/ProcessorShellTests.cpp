@@ -16,10 +16,10 @@ AudioChannelSet channelSet (int channels)
 {
     switch (channels)
     {
-        case 0:  return AudioChannelSet::disabled();
-        case 1:  return AudioChannelSet::mono();
-        case 2:  return AudioChannelSet::stereo();
-        case 4:  return AudioChannelSet::quadraphonic();
+        case 0: return AudioChannelSet::disabled();
+        case 1: return AudioChannelSet::mono();
+        case 2: return AudioChannelSet::stereo();
+        case 4: return AudioChannelSet::quadraphonic();
         default: return AudioChannelSet::create5point1();
     }
 }
@@ -31,9 +31,13 @@ struct LayoutCase
     bool accepted;
 };
 
-void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class BusLayouts : public ::testing::TestWithParam<LayoutCase> {};
+class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (BusLayouts, AcceptsMonoAndStereoOnly)
 {
@@ -47,17 +51,17 @@ TEST_P (BusLayouts, AcceptsMonoAndStereoOnly)
     EXPECT_EQ (processor.isBusesLayoutSupported (layout), GetParam().accepted) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, BusLayouts, ::testing::Values (
-    LayoutCase { "stereo in, stereo out", 2, 2, true },
-    LayoutCase { "mono in, mono out", 1, 1, true },
-    LayoutCase { "mono in, stereo out", 1, 2, true },
-    LayoutCase { "stereo in, mono out", 2, 1, true },
-    LayoutCase { "disabled in, stereo out", 0, 2, true },
-    LayoutCase { "5.1 in, disabled out", 6, 0, true },
-    LayoutCase { "quad in, stereo out", 4, 2, false },
-    LayoutCase { "stereo in, quad out", 2, 4, false },
-    LayoutCase { "5.1 in, 5.1 out", 6, 6, false },
-    LayoutCase { "mono in, 5.1 out", 1, 6, false }));
+INSTANTIATE_TEST_SUITE_P (Table, BusLayouts,
+                          ::testing::Values (LayoutCase { "stereo in, stereo out", 2, 2, true },
+                                             LayoutCase { "mono in, mono out", 1, 1, true },
+                                             LayoutCase { "mono in, stereo out", 1, 2, true },
+                                             LayoutCase { "stereo in, mono out", 2, 1, true },
+                                             LayoutCase { "disabled in, stereo out", 0, 2, true },
+                                             LayoutCase { "5.1 in, disabled out", 6, 0, true },
+                                             LayoutCase { "quad in, stereo out", 4, 2, false },
+                                             LayoutCase { "stereo in, quad out", 2, 4, false },
+                                             LayoutCase { "5.1 in, 5.1 out", 6, 6, false },
+                                             LayoutCase { "mono in, 5.1 out", 1, 6, false }));
 
 TEST (BusLayoutsWithoutBuses, MissingBusesCountAsDisabled)
 {
@@ -104,7 +108,8 @@ void PrintTo (const PassThroughCase& c, std::ostream* os)
     *os << c.inputs << " in, " << c.outputs << " out, " << c.samples << " samples";
 }
 
-class PassThrough : public ::testing::TestWithParam<PassThroughCase> {};
+class PassThrough : public ::testing::TestWithParam<PassThroughCase>
+{};
 
 TEST_P (PassThrough, AudioAndMidiLeaveBitExact)
 {
@@ -156,10 +161,11 @@ TEST_P (PassThrough, AudioAndMidiLeaveBitExact)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, PassThrough, ::testing::Values (
-    PassThroughCase { 2, 2, 512 }, PassThroughCase { 1, 1, 512 }, PassThroughCase { 2, 2, 0 },
-    PassThroughCase { 1, 1, 0 }, PassThroughCase { 2, 2, 1 }, PassThroughCase { 2, 2, 33 },
-    PassThroughCase { 1, 2, 4097 }, PassThroughCase { 2, 2, 2049 }));
+INSTANTIATE_TEST_SUITE_P (Table, PassThrough,
+                          ::testing::Values (PassThroughCase { 2, 2, 512 }, PassThroughCase { 1, 1, 512 },
+                                             PassThroughCase { 2, 2, 0 }, PassThroughCase { 1, 1, 0 },
+                                             PassThroughCase { 2, 2, 1 }, PassThroughCase { 2, 2, 33 },
+                                             PassThroughCase { 1, 2, 4097 }, PassThroughCase { 2, 2, 2049 }));
 
 // ----------------------------------------------------------------------------
 
@@ -172,10 +178,7 @@ protected:
         ::setenv ("QUORVANE_TRACE_FILE", traceFile.getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override
-    {
-        ::setenv ("QUORVANE_TRACE_FILE", previous.toRawUTF8(), 1);
-    }
+    void TearDown() override { ::setenv ("QUORVANE_TRACE_FILE", previous.toRawUTF8(), 1); }
 
     juce::String trace() const { return traceFile.loadFileAsString(); }
 
@@ -200,13 +203,15 @@ TEST_F (TraceLines, ConstructionAndPrepareWriteTheirLinesInOrderWithCrLf)
     ASSERT_GE (lines.size(), 9);
     EXPECT_EQ (lines[0], "=== QuorvaneProcessor constructor started ===\r");
     EXPECT_TRUE (lines[1].startsWith ("Time: ")) << lines[1];
-    EXPECT_TRUE (lines[1].trimEnd().endsWithIgnoreCase ("am") || lines[1].trimEnd().endsWithIgnoreCase ("pm")) << lines[1];
+    EXPECT_TRUE (lines[1].trimEnd().endsWithIgnoreCase ("am") || lines[1].trimEnd().endsWithIgnoreCase ("pm"))
+        << lines[1];
     EXPECT_EQ (lines[2], "Filling fftData...\r");
     EXPECT_EQ (lines[3], "Filling magnitudes...\r");
     EXPECT_EQ (lines[4], "Loading API key...\r");
     EXPECT_EQ (lines[5], "=== Constructor finished successfully ===\r");
     EXPECT_EQ (lines[6], "\r");
-    EXPECT_TRUE (text.contains ("=== prepareToPlay called ===\r\nsampleRate: 44100, samplesPerBlock: 512\r\nprepareToPlay finished\r\n\r\n"));
+    EXPECT_TRUE (text.contains (
+        "=== prepareToPlay called ===\r\nsampleRate: 44100, samplesPerBlock: 512\r\nprepareToPlay finished\r\n\r\n"));
     EXPECT_TRUE (text.contains ("sampleRate: 48000.5, samplesPerBlock: 64\r\n"));
     EXPECT_LT (text.indexOf ("=== Constructor finished"), text.indexOf ("=== prepareToPlay called"));
     EXPECT_FALSE (text.replace ("\r\n", "").contains ("\n"));
@@ -234,7 +239,7 @@ TEST_F (TraceLines, CreateEditorWritesTheEditorsAddress)
     ASSERT_NE (editor, nullptr);
 
     const auto expected = "=== createEditor called ===\r\nEditor created: "
-                          + juce::String ((juce::int64) (juce::pointer_sized_int) editor.get()) + "\r\n\r\n";
+        + juce::String ((juce::int64) (juce::pointer_sized_int) editor.get()) + "\r\n\r\n";
     EXPECT_EQ (trace(), expected);
 }
 
@@ -252,7 +257,8 @@ TEST_F (TraceLines, IsCreatedOwnerOnly)
 {
     Trace::append ("x\n");
     ASSERT_TRUE (traceFile.existsAsFile());
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (stat (traceFile.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600);
 }

@@ -28,9 +28,13 @@ struct MergeCase
     std::function<void (StoredSettings&)> expected; // applied to the base
 };
 
-void PrintTo (const MergeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const MergeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SettingsMerge : public ::testing::TestWithParam<MergeCase> {};
+class SettingsMerge : public ::testing::TestWithParam<MergeCase>
+{};
 
 TEST_P (SettingsMerge, KeepsWhatEachSideChangedAndMovesKeysOnlyWithWhatTheyBelongTo)
 {
@@ -44,43 +48,87 @@ TEST_P (SettingsMerge, KeepsWhatEachSideChangedAndMovesKeysOnlyWithWhatTheyBelon
     EXPECT_EQ (SettingsFile::toText (merged), SettingsFile::toText (expected)) << GetParam().name;
 }
 
-const auto nothing = [] (StoredSettings&) {};
+const auto nothing = [] (StoredSettings&) {
+};
 
-INSTANTIATE_TEST_SUITE_P (Table, SettingsMerge, ::testing::Values (
-    MergeCase { "nothing changed", nothing, nothing, nothing },
-    MergeCase { "theirs changed key and address, ours nothing",
-                nothing,
-                [] (StoredSettings& s) { s.apiKey = "sk-theirs"; s.services.openAI.baseUrl = "https://new.example"; },
-                [] (StoredSettings& s) { s.apiKey = "sk-theirs"; s.services.openAI.baseUrl = "https://new.example"; } },
-    MergeCase { "ours changed the web search key only",
-                [] (StoredSettings& s) { s.webSearchKey = "tvly-ours"; },
-                [] (StoredSettings& s) { s.apiKey = "sk-theirs"; s.services.openAI.baseUrl = "https://new.example"; },
-                [] (StoredSettings& s) { s.apiKey = "sk-theirs"; s.services.openAI.baseUrl = "https://new.example";
-                                         s.webSearchKey = "tvly-ours"; } },
-    MergeCase { "ours typed a key, theirs switched provider: the key stays with our provider",
-                [] (StoredSettings& s) { s.apiKey = "sk-openai-new"; },
-                [] (StoredSettings& s) { s.apiKey = "sk-ant"; s.provider = AIProvider::Anthropic; },
-                [] (StoredSettings& s) { s.apiKey = "sk-openai-new"; s.provider = AIProvider::OpenAI; } },
-    MergeCase { "ours switched provider alone, theirs replaced the key",
-                [] (StoredSettings& s) { s.provider = AIProvider::Google; },
-                [] (StoredSettings& s) { s.apiKey = "sk-theirs"; },
-                [] (StoredSettings& s) { s.provider = AIProvider::Google; } },
-    MergeCase { "each changed another provider's service",
-                [] (StoredSettings& s) { s.services.google.model = "gemini-custom"; },
-                [] (StoredSettings& s) { s.services.anthropic = {}; },
-                [] (StoredSettings& s) { s.services.google.model = "gemini-custom"; s.services.anthropic = {}; } },
-    MergeCase { "both changed one service: ours wins as a whole",
-                [] (StoredSettings& s) { s.services.openAI.model = "ours-model"; },
-                [] (StoredSettings& s) { s.services.openAI.baseUrl = "https://theirs.example"; s.services.openAI.contextChars = 9000; },
-                [] (StoredSettings& s) { s.services.openAI.model = "ours-model"; } },
-    MergeCase { "ours removed the web search key, theirs moved its address",
-                [] (StoredSettings& s) { s.webSearchKey = {}; },
-                [] (StoredSettings& s) { s.webSearchBaseUrl = "http://10.0.0.2:8000"; },
-                [] (StoredSettings& s) { s.webSearchKey = {}; } },
-    MergeCase { "theirs removed the file (defaults), ours nothing",
-                nothing,
-                [] (StoredSettings& s) { s = {}; },
-                [] (StoredSettings& s) { s = {}; } }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsMerge,
+    ::testing::Values (MergeCase { "nothing changed", nothing, nothing, nothing },
+                       MergeCase { "theirs changed key and address, ours nothing", nothing,
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-theirs";
+                                       s.services.openAI.baseUrl = "https://new.example";
+                                   },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-theirs";
+                                       s.services.openAI.baseUrl = "https://new.example";
+                                   } },
+                       MergeCase { "ours changed the web search key only",
+                                   [] (StoredSettings& s) { s.webSearchKey = "tvly-ours"; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-theirs";
+                                       s.services.openAI.baseUrl = "https://new.example";
+                                   },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-theirs";
+                                       s.services.openAI.baseUrl = "https://new.example";
+                                       s.webSearchKey = "tvly-ours";
+                                   } },
+                       MergeCase { "ours typed a key, theirs switched provider: the key stays with our provider",
+                                   [] (StoredSettings& s) { s.apiKey = "sk-openai-new"; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-ant";
+                                       s.provider = AIProvider::Anthropic;
+                                   },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.apiKey = "sk-openai-new";
+                                       s.provider = AIProvider::OpenAI;
+                                   } },
+                       MergeCase { "ours switched provider alone, theirs replaced the key",
+                                   [] (StoredSettings& s) { s.provider = AIProvider::Google; },
+                                   [] (StoredSettings& s) { s.apiKey = "sk-theirs"; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.provider = AIProvider::Google;
+                                   } },
+                       MergeCase { "each changed another provider's service",
+                                   [] (StoredSettings& s) { s.services.google.model = "gemini-custom"; },
+                                   [] (StoredSettings& s) { s.services.anthropic = {}; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.services.google.model = "gemini-custom";
+                                       s.services.anthropic = {};
+                                   } },
+                       MergeCase { "both changed one service: ours wins as a whole",
+                                   [] (StoredSettings& s) { s.services.openAI.model = "ours-model"; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.services.openAI.baseUrl = "https://theirs.example";
+                                       s.services.openAI.contextChars = 9000;
+                                   },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.services.openAI.model = "ours-model";
+                                   } },
+                       MergeCase { "ours removed the web search key, theirs moved its address",
+                                   [] (StoredSettings& s) { s.webSearchKey = {}; },
+                                   [] (StoredSettings& s) { s.webSearchBaseUrl = "http://10.0.0.2:8000"; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s.webSearchKey = {};
+                                   } },
+                       MergeCase { "theirs removed the file (defaults), ours nothing", nothing,
+                                   [] (StoredSettings& s) { s = {}; },
+                                   [] (StoredSettings& s)
+                                   {
+                                       s = {};
+                                   } }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 //------------------------------------------------------------------------------
@@ -131,7 +179,7 @@ TEST (SettingsFileWatch, ASaveWritesItsOwnChangesOverAnotherWritersAndTellsWhenI
 
     const auto onDisk = SettingsFile::load (SettingsFile::fileIn (scratch.folder));
     EXPECT_EQ (SettingsFile::toText (onDisk), SettingsFile::toText (saved.settings));
-    EXPECT_FALSE (watch.reloadIfChanged().has_value());   // its own write is no news
+    EXPECT_FALSE (watch.reloadIfChanged().has_value()); // its own write is no news
 
     // A folder that cannot be made: nothing written, and it says so.
     const auto blocker = scratch.folder.getChildFile ("blocker");

@@ -31,10 +31,10 @@ TEST (HostStateBlob, HasTheFrameworksLayoutWithAnEmptyKey)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
-    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)),
-                             block.getSize() - 9);
-    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
-                     "chatHistory=\"[{&quot;role&quot;: &quot;user&quot;}]\"/>");
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), block.getSize() - 9);
+    EXPECT_EQ (text,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
+               "chatHistory=\"[{&quot;role&quot;: &quot;user&quot;}]\"/>");
     EXPECT_FALSE (text.contains ("do-not-leak"));
 }
 
@@ -44,7 +44,8 @@ TEST (HostStateBlob, RoundTripsTheHistoryIntoANewInstance)
     SettingsFile::save (settings.folder, { "user-key", AIProvider::Google });
 
     QuorvaneProcessor source (settings.folder);
-    source.chatHistory = juce::String::fromUTF8 ("[\n  {\"role\": \"user\", \"content\": \"<a & b> \\\"q\\\" \xc3\xa9 \xe2\x86\x92\"}\r\n]");
+    source.chatHistory = juce::String::fromUTF8 (
+        "[\n  {\"role\": \"user\", \"content\": \"<a & b> \\\"q\\\" \xc3\xa9 \xe2\x86\x92\"}\r\n]");
     const auto block = stateOf (source);
 
     QuorvaneProcessor restored (settings.folder);
@@ -70,9 +71,11 @@ TEST (HostStateBlob, KeepsTheWindowSizeOnlyOnceItDiffersFromTheDefault)
 
     source.storeEditorSize ({ 900, 640 });
     const auto block = stateOf (source);
-    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8), block.getSize() - 9);
-    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
-                     "chatHistory=\"[]\" editorWidth=\"900\" editorHeight=\"640\"/>");
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8),
+                             block.getSize() - 9);
+    EXPECT_EQ (text,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" "
+               "chatHistory=\"[]\" editorWidth=\"900\" editorHeight=\"640\"/>");
 
     QuorvaneProcessor restored (settings.folder);
     restored.setStateInformation (block.getData(), (int) block.getSize());
@@ -93,15 +96,20 @@ struct SizeCase
     int width, height;
 };
 
-void PrintTo (const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EditorSizeInBlob : public ::testing::TestWithParam<SizeCase> {};
+class EditorSizeInBlob : public ::testing::TestWithParam<SizeCase>
+{};
 
 TEST_P (EditorSizeInBlob, IsReadOnlyWhenBothSidesAreSensibleWholeNumbers)
 {
     const auto& c = GetParam();
-    const auto xml = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" chatHistory=\"[1]\"")
-                   + c.attributes + "/>";
+    const auto xml =
+        juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuorvaneState apiKey=\"\" chatHistory=\"[1]\"")
+        + c.attributes + "/>";
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
 
@@ -113,17 +121,19 @@ TEST_P (EditorSizeInBlob, IsReadOnlyWhenBothSidesAreSensibleWholeNumbers)
         EXPECT_EQ (*state->editorSize, (EditorSize { c.width, c.height })) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, EditorSizeInBlob, ::testing::Values (
-    SizeCase { "an old blob, without a size",     "",                                              false, 0, 0 },
-    SizeCase { "a resized window",                " editorWidth=\"800\" editorHeight=\"600\"",      true,  800, 600 },
-    SizeCase { "the largest side there can be",   " editorWidth=\"16384\" editorHeight=\"1\"",      true,  16384, 1 },
-    SizeCase { "width without height",            " editorWidth=\"800\"",                           false, 0, 0 },
-    SizeCase { "zero",                            " editorWidth=\"0\" editorHeight=\"600\"",        false, 0, 0 },
-    SizeCase { "negative",                        " editorWidth=\"-800\" editorHeight=\"600\"",     false, 0, 0 },
-    SizeCase { "beyond the largest side",         " editorWidth=\"16385\" editorHeight=\"600\"",    false, 0, 0 },
-    SizeCase { "past 32 bits",                    " editorWidth=\"4294967297\" editorHeight=\"600\"", false, 0, 0 },
-    SizeCase { "not a whole number",              " editorWidth=\"8e2\" editorHeight=\"600.5\"",    false, 0, 0 },
-    SizeCase { "spaces around",                   " editorWidth=\" 800\" editorHeight=\"600\"",     false, 0, 0 }),
+INSTANTIATE_TEST_SUITE_P (
+    Table, EditorSizeInBlob,
+    ::testing::Values (
+        SizeCase { "an old blob, without a size", "", false, 0, 0 },
+        SizeCase { "a resized window", " editorWidth=\"800\" editorHeight=\"600\"", true, 800, 600 },
+        SizeCase { "the largest side there can be", " editorWidth=\"16384\" editorHeight=\"1\"", true, 16384, 1 },
+        SizeCase { "width without height", " editorWidth=\"800\"", false, 0, 0 },
+        SizeCase { "zero", " editorWidth=\"0\" editorHeight=\"600\"", false, 0, 0 },
+        SizeCase { "negative", " editorWidth=\"-800\" editorHeight=\"600\"", false, 0, 0 },
+        SizeCase { "beyond the largest side", " editorWidth=\"16385\" editorHeight=\"600\"", false, 0, 0 },
+        SizeCase { "past 32 bits", " editorWidth=\"4294967297\" editorHeight=\"600\"", false, 0, 0 },
+        SizeCase { "not a whole number", " editorWidth=\"8e2\" editorHeight=\"600.5\"", false, 0, 0 },
+        SizeCase { "spaces around", " editorWidth=\" 800\" editorHeight=\"600\"", false, 0, 0 }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 // A window stores its chat only if no restore has come in since it last looked: the
@@ -196,10 +206,10 @@ TEST (HostStateBlob, GarbageAndTruncatedBlobsAreIgnored)
     const auto good = stateOf (processor);
 
     std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back();                                          // empty
-    bad.emplace_back (good.getData(), 8);                        // header only
-    bad.emplace_back (good.getData(), 9);                        // one byte of text
-    bad.emplace_back (good.getData(), good.getSize() / 2);       // cut in the middle of the XML
+    bad.emplace_back();                                    // empty
+    bad.emplace_back (good.getData(), 8);                  // header only
+    bad.emplace_back (good.getData(), 9);                  // one byte of text
+    bad.emplace_back (good.getData(), good.getSize() / 2); // cut in the middle of the XML
     bad.emplace_back ("not a state blob at all", 23);
     {
         juce::MemoryBlock wrongMagic (good);
@@ -254,10 +264,10 @@ TEST (HostStateBlob, TextNestedTooDeepForTheReadersIsNotAStateBlob)
     processor.chatHistory = "keep me";
 
     // The XML reader and the chat's JSON reader recursed once per level, to a stack overflow.
-    const auto deepElements = "<QuorvaneState apiKey=\"\" chatHistory=\"null\">"
-                            + juce::String::repeatedString ("<a>", 100000);
-    const auto deepHistory = "<QuorvaneState apiKey=\"\" chatHistory=\""
-                           + juce::String::repeatedString ("[", 100000) + "\"/>";
+    const auto deepElements =
+        "<QuorvaneState apiKey=\"\" chatHistory=\"null\">" + juce::String::repeatedString ("<a>", 100000);
+    const auto deepHistory =
+        "<QuorvaneState apiKey=\"\" chatHistory=\"" + juce::String::repeatedString ("[", 100000) + "\"/>";
 
     for (const auto& xml : { deepElements, deepHistory })
     {
@@ -277,8 +287,9 @@ TEST (HostStateBlob, TextNestedTooDeepForTheReadersIsNotAStateBlob)
 TEST (SettingsFile, ElementsNestedTooDeepAreIgnored)
 {
     ScratchFolder settings;
-    ASSERT_TRUE (SettingsFile::fileIn (settings.folder)
-                     .replaceWithText ("<QuorvaneSettings apiKey=\"k\">" + juce::String::repeatedString ("<a>", 100000)));
+    ASSERT_TRUE (
+        SettingsFile::fileIn (settings.folder)
+            .replaceWithText ("<QuorvaneSettings apiKey=\"k\">" + juce::String::repeatedString ("<a>", 100000)));
     EXPECT_EQ (SettingsFile::load (SettingsFile::fileIn (settings.folder)).apiKey, "");
 }
 
@@ -314,14 +325,18 @@ TEST (SettingsFile, WritesJucesDefaultTextFormat)
 struct LoadCase
 {
     const char* name;
-    const char* fileText;   // nullptr: no file at all
+    const char* fileText; // nullptr: no file at all
     const char* expectedKey;
     AIProvider expectedProvider;
 };
 
-void PrintTo (const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
+class SettingsLoad : public ::testing::TestWithParam<LoadCase>
+{};
 
 TEST_P (SettingsLoad, FallsBackToDefaults)
 {
@@ -337,24 +352,36 @@ TEST_P (SettingsLoad, FallsBackToDefaults)
     EXPECT_EQ (settings.provider, GetParam().expectedProvider) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, SettingsLoad, ::testing::Values (
-    LoadCase { "no file", nullptr, "", AIProvider::OpenAI },
-    LoadCase { "not xml", "apiKey=abc", "", AIProvider::OpenAI },
-    LoadCase { "other root", "<Other apiKey=\"abc\" provider=\"Google\"/>", "", AIProvider::OpenAI },
-    LoadCase { "lower-case root", "<quorvanesettings apiKey=\"abc\" provider=\"Google\"/>", "abc", AIProvider::Google },
-    LoadCase { "no provider", "<QuorvaneSettings apiKey=\"abc\"/>", "abc", AIProvider::OpenAI },
-    LoadCase { "no key", "<QuorvaneSettings provider=\"Anthropic\"/>", "", AIProvider::Anthropic },
-    LoadCase { "provider in lower case", "<QuorvaneSettings apiKey=\"abc\" provider=\"anthropic\"/>", "abc", AIProvider::OpenAI },
-    LoadCase { "unknown provider", "<QuorvaneSettings apiKey=\"abc\" provider=\"Mistral\"/>", "abc", AIProvider::OpenAI },
-    // More than one element's attributes, which JUCE's reader mishandles (reads past its
-    // text, loops, or follows to another file) and no settings file of ours holds.
-    LoadCase { "document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><QuorvaneSettings apiKey=\"&a;\"/>", "", AIProvider::OpenAI },
-    LoadCase { "external document type", "<!DOCTYPE x SYSTEM \"/etc/passwd\"><QuorvaneSettings apiKey=\"abc\"/>", "", AIProvider::OpenAI },
-    LoadCase { "processing instruction inside", "<QuorvaneSettings apiKey=\"abc\"><?xml version=\"1.0\"?></QuorvaneSettings>", "", AIProvider::OpenAI },
-    LoadCase { "unfinished reference", "<QuorvaneSettings apiKey=\"a&#x\"/>", "", AIProvider::OpenAI },
-    LoadCase { "unknown entity", "<QuorvaneSettings apiKey=\"a&b;\"/>", "", AIProvider::OpenAI },
-    LoadCase { "overlong character reference", "<QuorvaneSettings apiKey=\"a&#99999999999;\"/>", "", AIProvider::OpenAI },
-    LoadCase { "declaration and references", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvaneSettings apiKey=\"a&amp;&#10;&#x41;\"/>", "a&\nA", AIProvider::OpenAI }));
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsLoad,
+    ::testing::Values (
+        LoadCase { "no file", nullptr, "", AIProvider::OpenAI },
+        LoadCase { "not xml", "apiKey=abc", "", AIProvider::OpenAI },
+        LoadCase { "other root", "<Other apiKey=\"abc\" provider=\"Google\"/>", "", AIProvider::OpenAI },
+        LoadCase { "lower-case root", "<quorvanesettings apiKey=\"abc\" provider=\"Google\"/>", "abc",
+                   AIProvider::Google },
+        LoadCase { "no provider", "<QuorvaneSettings apiKey=\"abc\"/>", "abc", AIProvider::OpenAI },
+        LoadCase { "no key", "<QuorvaneSettings provider=\"Anthropic\"/>", "", AIProvider::Anthropic },
+        LoadCase { "provider in lower case", "<QuorvaneSettings apiKey=\"abc\" provider=\"anthropic\"/>", "abc",
+                   AIProvider::OpenAI },
+        LoadCase { "unknown provider", "<QuorvaneSettings apiKey=\"abc\" provider=\"Mistral\"/>", "abc",
+                   AIProvider::OpenAI },
+        // More than one element's attributes, which JUCE's reader mishandles (reads past its
+        // text, loops, or follows to another file) and no settings file of ours holds.
+        LoadCase { "document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><QuorvaneSettings apiKey=\"&a;\"/>", "",
+                   AIProvider::OpenAI },
+        LoadCase { "external document type", "<!DOCTYPE x SYSTEM \"/etc/passwd\"><QuorvaneSettings apiKey=\"abc\"/>",
+                   "", AIProvider::OpenAI },
+        LoadCase { "processing instruction inside",
+                   "<QuorvaneSettings apiKey=\"abc\"><?xml version=\"1.0\"?></QuorvaneSettings>", "",
+                   AIProvider::OpenAI },
+        LoadCase { "unfinished reference", "<QuorvaneSettings apiKey=\"a&#x\"/>", "", AIProvider::OpenAI },
+        LoadCase { "unknown entity", "<QuorvaneSettings apiKey=\"a&b;\"/>", "", AIProvider::OpenAI },
+        LoadCase { "overlong character reference", "<QuorvaneSettings apiKey=\"a&#99999999999;\"/>", "",
+                   AIProvider::OpenAI },
+        LoadCase { "declaration and references",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QuorvaneSettings apiKey=\"a&amp;&#10;&#x41;\"/>",
+                   "a&\nA", AIProvider::OpenAI }));
 
 TEST (SettingsFile, AFolderInPlaceOfTheFileIsIgnored)
 {
@@ -370,7 +397,8 @@ TEST (SettingsFile, CreatesAMissingFolderAndFileForTheOwnerOnly)
     const auto folder = scratch.folder.getChildFile ("deeper").getChildFile ("Quorvane");
     ASSERT_TRUE (SettingsFile::save (folder, { "k", AIProvider::OpenAI }));
 
-    struct stat info {};
+    struct stat info
+    {};
     ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700);
     ASSERT_EQ (stat (SettingsFile::fileIn (folder).getFullPathName().toRawUTF8(), &info), 0);
@@ -510,7 +538,6 @@ TEST (SettingsFile, DefaultFolderIsQuorvaneInTheApplicationDataFolder)
 {
     const auto folder = SettingsFile::defaultFolder();
     EXPECT_EQ (folder.getFileName(), "Quorvane");
-    EXPECT_EQ (folder.getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+    EXPECT_EQ (folder.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
 } // namespace

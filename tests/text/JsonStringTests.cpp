@@ -19,11 +19,15 @@ struct EscapeCase
 
 TEST (JsonStringContent, EscapesWhatJsonRequiresAndKeepsEverythingElse)
 {
-    const auto utf8 = [] (const char* bytes) { return juce::String (juce::CharPointer_UTF8 (bytes)); };
+    const auto utf8 = [] (const char* bytes)
+    {
+        return juce::String (juce::CharPointer_UTF8 (bytes));
+    };
     const EscapeCase cases[] {
         { "empty", {}, {} },
         { "plain ASCII and a slash", "Bus 1/2 (L+R)", "Bus 1/2 (L+R)" },
-        { "non-ASCII and emoji as they are", utf8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8"), utf8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8") },
+        { "non-ASCII and emoji as they are", utf8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8"),
+          utf8 ("\xc3\xa9t\xc3\xa9 \xf0\x9f\x8e\xb8") },
         { "quote and backslash", "a\"b\\c", "a\\\"b\\\\c" },
         { "an escaped-looking backslash is doubled", "\\n\\u0041", "\\\\n\\\\u0041" },
         { "short forms", "\b\f\n\r\t", "\\b\\f\\n\\r\\t" },

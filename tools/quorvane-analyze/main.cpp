@@ -10,28 +10,27 @@
 
 namespace
 {
-const char* const usage =
-    "Usage: quorvane-analyze [options] FILE\n"
-    "       quorvane-analyze --offline FILE\n"
-    "\n"
-    "Plays FILE (WAV, AIFF, FLAC, Ogg Vorbis, MP3, M4A) through Quorvane's live\n"
-    "analysis engine as a host would and prints the feature text of the last\n"
-    "analysed block.\n"
-    "\n"
-    "With --offline, measures FILE as the plug-in's Import button does and prints\n"
-    "the status line and the chat line the import shows; an unreadable file prints\n"
-    "the import's error texts to standard error.\n"
-    "\n"
-    "Options:\n"
-    "  --offline           the import's measurement instead of the live engine's\n"
-    "  --block-size N      samples per host block, 1 to 65536 (default 512)\n"
-    "  --sample-rate HZ    run the engine at this rate, resampling the file\n"
-    "                      (default: the file's own rate)\n"
-    "  --track-name NAME   track name for the text (default: the file's name)\n"
-    "  --help              show this text\n"
-    "\n"
-    "A summary of the run goes to standard error. Exit status: 0 done, 1 file not\n"
-    "readable, 2 bad arguments.\n";
+const char* const usage = "Usage: quorvane-analyze [options] FILE\n"
+                          "       quorvane-analyze --offline FILE\n"
+                          "\n"
+                          "Plays FILE (WAV, AIFF, FLAC, Ogg Vorbis, MP3, M4A) through Quorvane's live\n"
+                          "analysis engine as a host would and prints the feature text of the last\n"
+                          "analysed block.\n"
+                          "\n"
+                          "With --offline, measures FILE as the plug-in's Import button does and prints\n"
+                          "the status line and the chat line the import shows; an unreadable file prints\n"
+                          "the import's error texts to standard error.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --offline           the import's measurement instead of the live engine's\n"
+                          "  --block-size N      samples per host block, 1 to 65536 (default 512)\n"
+                          "  --sample-rate HZ    run the engine at this rate, resampling the file\n"
+                          "                      (default: the file's own rate)\n"
+                          "  --track-name NAME   track name for the text (default: the file's name)\n"
+                          "  --help              show this text\n"
+                          "\n"
+                          "A summary of the run goes to standard error. Exit status: 0 done, 1 file not\n"
+                          "readable, 2 bad arguments.\n";
 
 int fail (const juce::String& message)
 {
@@ -80,7 +79,8 @@ int main (int argc, char* argv[])
             else if (argument == "--sample-rate")
             {
                 options.sampleRate = value.getDoubleValue();
-                if (! value.containsOnly ("0123456789.") || options.sampleRate < 8000.0 || options.sampleRate > 768000.0)
+                if (! value.containsOnly ("0123456789.") || options.sampleRate < 8000.0
+                    || options.sampleRate > 768000.0)
                     return fail ("sample rate must be from 8000 to 768000 Hz");
             }
             else
@@ -125,15 +125,17 @@ int main (int argc, char* argv[])
 
     if (! result.opened)
     {
-        std::cerr << "quorvane-analyze: cannot read audio file " << file.getFullPathName() << ": " << result.error << "\n";
+        std::cerr << "quorvane-analyze: cannot read audio file " << file.getFullPathName() << ": " << result.error
+                  << "\n";
         return 1;
     }
 
     std::cerr << file.getFileName() << ": " << result.samples << " samples x " << result.channels << " channels at "
-              << result.sampleRate << " Hz (file " << result.fileSampleRate << " Hz), " << result.blocks << " blocks of "
-              << options.blockSize << ", " << result.analysedBlocks << " analysed\n";
+              << result.sampleRate << " Hz (file " << result.fileSampleRate << " Hz), " << result.blocks
+              << " blocks of " << options.blockSize << ", " << result.analysedBlocks << " analysed\n";
 
-    std::cout << analysis::formatFeatureText (result.snapshot, trackNameGiven ? trackName : file.getFileNameWithoutExtension())
+    std::cout << analysis::formatFeatureText (result.snapshot,
+                                              trackNameGiven ? trackName : file.getFileNameWithoutExtension())
               << "\n";
     return 0;
 }

@@ -6,18 +6,17 @@
 
 namespace
 {
-const char* const usage =
-    "Usage: quorvane-clip ANSWER_FILE [--out DIR]\n"
-    "\n"
-    "Reads ANSWER_FILE, the text of an AI answer to a MIDI clip request (JSON notes,\n"
-    "fenced or bare), and writes the standard MIDI file exactly as Quorvane would:\n"
-    "same name, same numbering when the name is taken, same events. The file goes\n"
-    "into DIR (created when missing), or the Desktop when --out is not given. The\n"
-    "file's name is printed.\n"
-    "\n"
-    "Exit status: 0 written, 1 the answer holds no notes (\"Invalid MIDI data\") or\n"
-    "the file could not be written (\"Save failed\"), 2 bad arguments or an\n"
-    "unreadable ANSWER_FILE.\n";
+const char* const usage = "Usage: quorvane-clip ANSWER_FILE [--out DIR]\n"
+                          "\n"
+                          "Reads ANSWER_FILE, the text of an AI answer to a MIDI clip request (JSON notes,\n"
+                          "fenced or bare), and writes the standard MIDI file exactly as Quorvane would:\n"
+                          "same name, same numbering when the name is taken, same events. The file goes\n"
+                          "into DIR (created when missing), or the Desktop when --out is not given. The\n"
+                          "file's name is printed.\n"
+                          "\n"
+                          "Exit status: 0 written, 1 the answer holds no notes (\"Invalid MIDI data\") or\n"
+                          "the file could not be written (\"Save failed\"), 2 bad arguments or an\n"
+                          "unreadable ANSWER_FILE.\n";
 
 int fail (const juce::String& message)
 {

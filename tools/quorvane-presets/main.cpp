@@ -8,19 +8,18 @@
 
 namespace
 {
-const char* const usage =
-    "Usage: quorvane-presets [--all] [ROOT ...]\n"
-    "\n"
-    "Scans each ROOT for preset files (the first folder level below a root names the\n"
-    "instrument; below a VST3 preset folder, <maker>/<plug-in>/..., the plug-in does)\n"
-    "or, without ROOT, this platform's preset folders, and prints the number of presets\n"
-    "found and the instruments the plug-in's selector would list with their counts and\n"
-    "makers.\n"
-    "\n"
-    "Options:\n"
-    "  --all     also list instruments the selector leaves out (too few presets, or a\n"
-    "            built-in effect), marked with '-'\n"
-    "  --help    show this text\n";
+const char* const usage = "Usage: quorvane-presets [--all] [ROOT ...]\n"
+                          "\n"
+                          "Scans each ROOT for preset files (the first folder level below a root names the\n"
+                          "instrument; below a VST3 preset folder, <maker>/<plug-in>/..., the plug-in does)\n"
+                          "or, without ROOT, this platform's preset folders, and prints the number of presets\n"
+                          "found and the instruments the plug-in's selector would list with their counts and\n"
+                          "makers.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --all     also list instruments the selector leaves out (too few presets, or a\n"
+                          "            built-in effect), marked with '-'\n"
+                          "  --help    show this text\n";
 
 void print (const juce::String& line)
 {
@@ -62,7 +61,8 @@ int main (int argc, char* argv[])
 
     for (const auto& root : locations.roots)
         if (juce::File (root.path).isDirectory())
-            std::cerr << "scanning " << root.path << (root.instrumentName.isNotEmpty() ? " (" + root.instrumentName + ")" : juce::String())
+            std::cerr << "scanning " << root.path
+                      << (root.instrumentName.isNotEmpty() ? " (" + root.instrumentName + ")" : juce::String())
                       << (root.makerFirst ? " (makers, then their plug-ins)" : "") << "\n";
 
     const auto found = presets::scanPresetDirectories (locations);

@@ -13,22 +13,26 @@ namespace
 TEST (RealtimeSectionDeathTest, AnAllocationInsideEndsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    EXPECT_DEATH ({
-        RealtimeSection section;
-        auto* volatile block = new std::vector<float> (64);
-        delete block;
-    }, "Real-time violation");
+    EXPECT_DEATH (
+        {
+            RealtimeSection section;
+            auto* volatile block = new std::vector<float> (64);
+            delete block;
+        },
+        "Real-time violation");
 }
 
 TEST (RealtimeSectionDeathTest, ALockInsideEndsTheProcess)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     static std::mutex mutex;
-    EXPECT_DEATH ({
-        RealtimeSection section;
-        mutex.lock();
-        mutex.unlock();
-    }, "Real-time violation");
+    EXPECT_DEATH (
+        {
+            RealtimeSection section;
+            mutex.lock();
+            mutex.unlock();
+        },
+        "Real-time violation");
 }
 
 TEST (RealtimeSection, AllowsWorkWithoutAllocationOrLocks)
@@ -67,7 +71,8 @@ std::vector<float> testSignal (double sampleRate, size_t length)
     for (size_t i = 0; i < length; ++i)
     {
         const auto t = (double) i / sampleRate;
-        auto x = 0.1 * (std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t) + std::sin (6.2832 * 392.0 * t));
+        auto x =
+            0.1 * (std::sin (6.2832 * 261.63 * t) + std::sin (6.2832 * 329.63 * t) + std::sin (6.2832 * 392.0 * t));
         const auto sinceBeat = (double) (i % beat) / sampleRate;
         x += 0.4 * std::exp (-sinceBeat * 300.0) * std::sin (6.2832 * 1500.0 * sinceBeat);
         if (t > 1.0 && t < 1.5)
@@ -77,7 +82,8 @@ std::vector<float> testSignal (double sampleRate, size_t length)
     return signal;
 }
 
-class ProcessBlockInRealtimeSection : public ::testing::TestWithParam<PlaybackCase> {};
+class ProcessBlockInRealtimeSection : public ::testing::TestWithParam<PlaybackCase>
+{};
 
 // Every block, including those that complete spectrum frames, run the tempo
 // search, the key estimate and the MIDI window restart, and quiet and empty
@@ -118,10 +124,11 @@ TEST_P (ProcessBlockInRealtimeSection, NeverAllocatesOrLocks)
     EXPECT_TRUE (snapshot.hasMidi);
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, ProcessBlockInRealtimeSection, ::testing::Values (
-    PlaybackCase { 2, 32, 48000.0 }, PlaybackCase { 2, 64, 44100.0 }, PlaybackCase { 2, 256, 48000.0 },
-    PlaybackCase { 1, 441, 44100.0 }, PlaybackCase { 2, 1024, 96000.0 }, PlaybackCase { 2, 4096, 48000.0 },
-    PlaybackCase { 1, 4096, 192000.0 }));
+INSTANTIATE_TEST_SUITE_P (Table, ProcessBlockInRealtimeSection,
+                          ::testing::Values (PlaybackCase { 2, 32, 48000.0 }, PlaybackCase { 2, 64, 44100.0 },
+                                             PlaybackCase { 2, 256, 48000.0 }, PlaybackCase { 1, 441, 44100.0 },
+                                             PlaybackCase { 2, 1024, 96000.0 }, PlaybackCase { 2, 4096, 48000.0 },
+                                             PlaybackCase { 1, 4096, 192000.0 }));
 
 // A reader on another thread, as the editor's feature text is: the audio
 // thread's stores stay lock-free while it reads.
@@ -134,10 +141,12 @@ TEST (ProcessBlockInRealtimeSectionWithReader, StoresNeverWaitForTheReader)
 
     const auto signal = testSignal (48000.0, 64 * 3000);
     std::atomic<bool> done { false };
-    std::thread reader ([&] {
-        while (! done.load())
-            processor.getFeatureJSON();
-    });
+    std::thread reader (
+        [&]
+        {
+            while (! done.load())
+                processor.getFeatureJSON();
+        });
 
     juce::AudioBuffer<float> block (2, 64);
     juce::MidiBuffer none;

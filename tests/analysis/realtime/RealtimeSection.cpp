@@ -5,9 +5,18 @@
 extern "C" void __rtsan_realtime_enter();
 extern "C" void __rtsan_realtime_exit();
 
-RealtimeSection::RealtimeSection() noexcept { __rtsan_realtime_enter(); }
-RealtimeSection::~RealtimeSection() { __rtsan_realtime_exit(); }
-const char* RealtimeSection::checker() noexcept { return "RealtimeSanitizer"; }
+RealtimeSection::RealtimeSection() noexcept
+{
+    __rtsan_realtime_enter();
+}
+RealtimeSection::~RealtimeSection()
+{
+    __rtsan_realtime_exit();
+}
+const char* RealtimeSection::checker() noexcept
+{
+    return "RealtimeSanitizer";
+}
 
 #else
 
@@ -16,9 +25,9 @@ const char* RealtimeSection::checker() noexcept { return "RealtimeSanitizer"; }
 #include <new>
 
 #if __has_include(<dlfcn.h>)
- #include <dlfcn.h>
- #include <pthread.h>
- #define QUORVANE_HOOK_MUTEX 1
+#include <dlfcn.h>
+#include <pthread.h>
+#define QUORVANE_HOOK_MUTEX 1
 #endif
 
 namespace
@@ -59,26 +68,76 @@ void release (void* p, const char* call) noexcept
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size, "operator new"); }
-void* operator new[] (std::size_t size) { return allocate (size, "operator new[]"); }
+void* operator new (std::size_t size)
+{
+    return allocate (size, "operator new");
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size, "operator new[]");
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, "operator new"); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, "operator new");
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, "operator new[]"); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, "operator new[]");
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, "operator new"); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, "operator new[]"); }
-void operator delete (void* p) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p) noexcept { release (p, "operator delete[]"); }
-void operator delete (void* p, std::size_t) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p, "operator delete[]"); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p, "operator delete[]"); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete"); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p, "operator delete[]"); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a, "operator new");
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a, "operator new[]");
+}
+void operator delete (void* p) noexcept
+{
+    release (p, "operator delete");
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p, "operator delete[]");
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p, "operator delete");
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p, "operator delete[]");
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p, "operator delete");
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p, "operator delete[]");
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p, "operator delete");
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p, "operator delete[]");
+}
 
 #if QUORVANE_HOOK_MUTEX
 // Interposes the C library's mutex lock: the executable's definition wins over
@@ -102,8 +161,17 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 }
 #endif
 
-RealtimeSection::RealtimeSection() noexcept { ++realtimeDepth; }
-RealtimeSection::~RealtimeSection() { --realtimeDepth; }
-const char* RealtimeSection::checker() noexcept { return "allocation and lock hooks"; }
+RealtimeSection::RealtimeSection() noexcept
+{
+    ++realtimeDepth;
+}
+RealtimeSection::~RealtimeSection()
+{
+    --realtimeDepth;
+}
+const char* RealtimeSection::checker() noexcept
+{
+    return "allocation and lock hooks";
+}
 
 #endif
