@@ -183,12 +183,15 @@ TEST_F (MidiGenerationRun, NoAnswerIsReportedAsStatusZero)
     EXPECT_EQ (silent.statusCode, 0);
     EXPECT_FALSE (silent.reply.answer.has_value());
     EXPECT_EQ (silent.reply.statusText, "Error: 0");
-    EXPECT_EQ (silent.reply.chatText, "API Error (code 0)");
+    EXPECT_TRUE (silent.reply.chatText.startsWith ("API Error (code 0)\nCould not reach http://127.0.0.1:"))
+        << silent.reply.chatText;
 
     server.stop();
     const auto refused = run (jobFor (AIProvider::OpenAI, melodyRequest));
     EXPECT_EQ (refused.statusCode, 0);
-    EXPECT_EQ (refused.reply.chatText, "API Error (code 0)");
+    EXPECT_TRUE (refused.reply.chatText.startsWith ("API Error (code 0)\nCould not reach http://127.0.0.1:"))
+        << refused.reply.chatText;
+    EXPECT_TRUE (refused.reply.chatText.endsWith (": is the local server running?")) << refused.reply.chatText;
 }
 
 TEST_F (MidiGenerationRun, AFailureKeepsItsStatusAndTexts)
@@ -198,7 +201,9 @@ TEST_F (MidiGenerationRun, AFailureKeepsItsStatusAndTexts)
     EXPECT_EQ (outcome.statusCode, 401);
     EXPECT_FALSE (outcome.reply.answer.has_value());
     EXPECT_EQ (outcome.reply.statusText, "Error: 401");
-    EXPECT_EQ (outcome.reply.chatText, "API Error (code 401)");
+    EXPECT_EQ (outcome.reply.chatText,
+               "API Error (code 401)\nThe provider says: \"bad key\"\n"
+               "The key was refused: check it in Settings.");
     EXPECT_EQ (server.lastRequest().header ("authorization"), std::string ("Bearer ") + userKey);
 }
 } // namespace
