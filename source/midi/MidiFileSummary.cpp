@@ -138,10 +138,17 @@ namespace
                 }
                 else if (message.isTimeSignatureMetaEvent())
                 {
-                    int numerator = 0, denominator = 0;
-                    message.getTimeSignatureInfo (numerator, denominator);
+                    // Read from the event's bytes: the framework shifts 1 by whatever power of two
+                    // the file gives, and a damaged file gives up to 255. A metre no one writes
+                    // (no beats, or a beat shorter than a 128th) is left out rather than shown.
+                    if (message.getMetaEventLength() < 2)
+                        continue;
+                    const auto* bytes = message.getMetaEventData();
+                    const int numerator = bytes[0], power = bytes[1];
+                    if (numerator == 0 || power > 7)
+                        continue;
                     metres.push_back (
-                        { message.getTimeStamp(), 0.0, juce::String (numerator) + "/" + juce::String (denominator) });
+                        { message.getTimeStamp(), 0.0, juce::String (numerator) + "/" + juce::String (1 << power) });
                 }
             }
         }

@@ -173,6 +173,29 @@ TEST (MidiFileSummary, ADrumFileReadsAsHitsByNameWithItsTempoAndMetre)
         << reading.summary.noteSequenceText;
 }
 
+TEST (MidiFileSummary, AMetreNoOneWritesIsLeftOutAndAGoodOneLaterIsKept)
+{
+    // A damaged file's time signature can claim a beat of 2^255 (the framework's reader
+    // shifts by it) or no beats at all; the summary says nothing of those.
+    auto drums = drumBar();
+    const juce::uint8 hugePower[] { 0xff, 0x58, 0x04, 0x04, 0xff, 0x18, 0x08 };
+    const juce::uint8 noBeats[] { 0xff, 0x58, 0x04, 0x00, 0x02, 0x18, 0x08 };
+    drums.addEvent (juce::MidiMessage (hugePower, (int) sizeof (hugePower)), 0.0);
+    drums.addEvent (juce::MidiMessage (noBeats, (int) sizeof (noBeats)), 0.0);
+    drums.sort();
+
+    testing_support::ScratchFolder scratch;
+    const auto damaged = midi::readMidiFile (writeClip (scratch.folder, { drums }));
+    ASSERT_EQ (damaged.outcome, midi::MidiReadOutcome::read);
+    EXPECT_TRUE (damaged.summary.timeSignatureText.isEmpty()) << damaged.summary.timeSignatureText;
+    EXPECT_FALSE (midi::midiAnalysisQuestion (damaged.summary).contains ("Time signature"));
+
+    drums.addEvent (juce::MidiMessage::timeSignatureMetaEvent (6, 8), 0.5);
+    drums.sort();
+    const auto later = midi::readMidiFile (writeClip (scratch.folder, { drums }));
+    EXPECT_EQ (later.summary.timeSignatureText, "6/8");
+}
+
 TEST (MidiFileSummary, DrumNamesFollowGeneralMidi)
 {
     struct Case
