@@ -104,6 +104,7 @@ ai::StreamedReply decode (AIProvider provider, const std::vector<std::string>& s
     reply.providerError = answer.hasError();
     reply.providerErrorCode = answer.errorCode();
     reply.providerErrorMessage = answer.errorMessage();
+    reply.withholding = answer.withholding();
     return reply;
 }
 
@@ -385,33 +386,6 @@ void PrintTo (const WithheldCase& c, std::ostream* os)
 class WithheldAnswers : public ::testing::TestWithParam<WithheldCase>
 {};
 
-ai::StreamedReply decodeWithholding (AIProvider provider, const std::vector<std::string>& stream, size_t pieceSize)
-{
-    ai::ServerSentEvents parser;
-    ai::StreamedAnswer answer (provider);
-    std::string bytes;
-    for (const auto& piece : stream)
-        bytes += piece;
-    for (size_t at = 0; at < bytes.size(); at += pieceSize)
-        for (const auto& e : parser.feed (bytes.data() + at, juce::jmin (pieceSize, bytes.size() - at)))
-            answer.take (e);
-    for (const auto& e : parser.finish())
-        answer.take (e);
-
-    ai::StreamedReply reply;
-    reply.provider = provider;
-    reply.statusCode = 200;
-    reply.streamed = true;
-    reply.answer = answer.text();
-    reply.answerHasText = answer.hasTextMember();
-    reply.complete = answer.isComplete();
-    reply.providerError = answer.hasError();
-    reply.providerErrorCode = answer.errorCode();
-    reply.providerErrorMessage = answer.errorMessage();
-    reply.withholding = answer.withholding();
-    return reply;
-}
-
 TEST_P (WithheldAnswers, SayWhoHeldTheAnswerBackAndWhy)
 {
     const auto& c = GetParam();
@@ -423,7 +397,7 @@ TEST_P (WithheldAnswers, SayWhoHeldTheAnswerBackAndWhy)
 
     for (size_t pieceSize : { (size_t) 1, (size_t) 1 << 20 })
     {
-        const auto streamed = ai::reportStreamedCompletion (decodeWithholding (c.provider, c.stream, pieceSize));
+        const auto streamed = ai::reportStreamedCompletion (decode (c.provider, c.stream, pieceSize));
         EXPECT_EQ (streamed.statusText, c.expected.statusText) << "pieces of " << pieceSize;
         EXPECT_EQ (streamed.chatText, c.expected.chatText) << "pieces of " << pieceSize;
         EXPECT_FALSE (streamed.isAnalysis);
@@ -517,7 +491,7 @@ TEST (OpenAIChoices, TheAnswerIsTheChoiceWithIndexZero)
           "\n\n";
     stream += "data: [DONE]\n\n";
 
-    const auto reply = decodeWithholding (AIProvider::OpenAI, { stream }, 1);
+    const auto reply = decode (AIProvider::OpenAI, { stream }, 1);
     EXPECT_EQ (reply.answer, "Cut 2 dB");
     EXPECT_TRUE (reply.complete);
 
